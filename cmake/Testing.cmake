@@ -1,0 +1,49 @@
+# Test set-up shared by all rooms.
+#
+# Host: GoogleTest/GoogleMock from the Debian sources, run natively.
+# win64: the same sources cross-built, run under wine64 through the emulator wrapper.
+# win32: everything is built, nothing is run (this machine cannot start 32-bit Windows programs).
+include(GoogleTest)
+
+set(KRV5_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (Debian package googletest)")
+
+if(CMAKE_CROSSCOMPILING AND CMAKE_SIZEOF_VOID_P EQUAL 4)
+  set(KRV5_RUN_TESTS OFF)
+else()
+  set(KRV5_RUN_TESTS ON)
+endif()
+
+if(CMAKE_CROSSCOMPILING)
+  # Through env so that test discovery, which ctest runs without test properties,
+  # uses the project's own prefix too.
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      /usr/bin/env "WINEPREFIX=${KRV5_WINE_PREFIX}" "${CMAKE_SOURCE_DIR}/tools/wine/wine-run.sh")
+endif()
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${KRV5_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+
+enable_testing()
+
+# krv5_add_gtest(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>] [GUI])
+# Builds a GoogleTest program and registers each of its tests with ctest under the
+# room's label. GUI tests need a display (Xvfb) and are labelled "gui" too.
+function(krv5_add_gtest target)
+  cmake_parse_arguments(ARG "GUI" "ROOM" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT ARG_ROOM)
+    message(FATAL_ERROR "krv5_add_gtest(${target}): ROOM is required")
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock_main)
+  if(NOT KRV5_RUN_TESTS)
+    return()
+  endif()
+  set(labels ${ARG_ROOM})
+  if(ARG_GUI)
+    list(APPEND labels gui)
+  endif()
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 120
+    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()

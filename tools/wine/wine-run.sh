@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs one Windows program under wine64 and passes its exit code on.
+#
+# Wine's background processes (wineserver, services) inherit the caller's stdout and
+# stderr, so a caller reading a pipe (ctest, `| grep`) would wait for them. The program's
+# output therefore goes to files that are printed once it has ended.
+# A GUI program needs a display: without DISPLAY it runs under its own Xvfb.
+set -u
+
+if [ $# -lt 1 ] || [ "$1" = "--help" ]; then
+  echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2
+  echo "  WINEPREFIX selects the prefix (default: build/wine-prefix of this tree)" >&2
+  exit 2
+fi
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+export WINEPREFIX=${WINEPREFIX:-$here/../../build/wine-prefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+
+if [ ! -d "$WINEPREFIX" ]; then
+  "$here/make-prefix.sh" "$WINEPREFIX" >&2 || exit 1
+fi
+
+out=$(mktemp) && err=$(mktemp) || exit 1
+trap 'rm -f "$out" "$err"' EXIT
+
+if [ -n "${DISPLAY:-}" ]; then
+  wine "$@" </dev/null >"$out" 2>"$err"
+else
+  xvfb-run -a -s '-screen 0 1280x1024x24' wine "$@" </dev/null >"$out" 2>"$err"
+fi
+rc=$?
+cat "$out"
+cat "$err" >&2
+exit $rc
