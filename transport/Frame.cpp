@@ -1,0 +1,96 @@
+#include "transport/Frame.h"
+
+#include <cstring>
+
+namespace transport {
+
+namespace {
+
+bool IsKnownKind(uint16_t kind)
+{
+    switch (static_cast<FrameKind>(kind)) {
+    case FrameKind::Open:
+    case FrameKind::Close:
+    case FrameKind::Control:
+    case FrameKind::Cancel:
+    case FrameKind::BoardQuery:
+    case FrameKind::Reply:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void EncodeFrame(const Frame& frame, std::vector<uint8_t>& out)
+{
+    const FrameHeader header = {kFrameMagic,
+                                kFrameVersion,
+                                static_cast<uint16_t>(frame.kind),
+                                frame.id,
+                                frame.code,
+                                frame.arg,
+                                static_cast<uint32_t>(frame.payload.size())};
+    const size_t at = out.size();
+    out.resize(at + sizeof header + frame.payload.size());
+    std::memcpy(out.data() + at, &header, sizeof header);
+    if (!frame.payload.empty()) {
+        std::memcpy(out.data() + at + sizeof header, frame.payload.data(), frame.payload.size());
+    }
+}
+
+void FrameReader::Feed(const uint8_t* data, size_t size)
+{
+    if (!error_.empty()) {
+        return;
+    }
+    // Drop what was handed out before growing, so the buffer stays the size of one frame.
+    if (consumed_ > 0) {
+        buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<ptrdiff_t>(consumed_));
+        consumed_ = 0;
+    }
+    buffer_.insert(buffer_.end(), data, data + size);
+}
+
+bool FrameReader::CheckHeader(const FrameHeader& header)
+{
+    if (header.magic != kFrameMagic) {
+        error_ = "bad frame magic";
+    } else if (header.version != kFrameVersion) {
+        error_ = "unsupported frame version " + std::to_string(header.version);
+    } else if (!IsKnownKind(header.kind)) {
+        error_ = "unknown frame kind " + std::to_string(header.kind);
+    } else if (header.payloadBytes > kMaxPayloadBytes) {
+        error_ = "oversized frame (" + std::to_string(header.payloadBytes) + " bytes)";
+    }
+    return error_.empty();
+}
+
+FrameReader::Result FrameReader::Next(Frame& frame)
+{
+    if (!error_.empty()) {
+        return Result::Malformed;
+    }
+    const size_t available = buffer_.size() - consumed_;
+    if (available < sizeof(FrameHeader)) {
+        return Result::NeedMore;
+    }
+    FrameHeader header;
+    std::memcpy(&header, buffer_.data() + consumed_, sizeof header);
+    if (!CheckHeader(header)) {
+        return Result::Malformed;
+    }
+    if (available < sizeof header + header.payloadBytes) {
+        return Result::NeedMore;
+    }
+    const uint8_t* payload = buffer_.data() + consumed_ + sizeof header;
+    frame.kind = static_cast<FrameKind>(header.kind);
+    frame.id = header.id;
+    frame.code = header.code;
+    frame.arg = header.arg;
+    frame.payload.assign(payload, payload + header.payloadBytes);
+    consumed_ += sizeof header + header.payloadBytes;
+    return Result::Frame;
+}
+
+} // namespace transport
