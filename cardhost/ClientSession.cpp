@@ -1,0 +1,170 @@
+#include "cardhost/ClientSession.h"
+
+#include "common/ControlProtocol.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace cardhost {
+
+namespace {
+
+constexpr int32_t kStatusInvalidHandle = static_cast<int32_t>(0xC0000008);
+constexpr int32_t kStatusInvalidDeviceRequest = static_cast<int32_t>(0xC0000010);
+
+} // namespace
+
+using transport::Frame;
+using transport::FrameKind;
+using transport::FrameReader;
+
+ClientSession::ClientSession(transport::Socket socket, DeviceBackend& backend)
+    : socket_(std::move(socket)), backend_(backend)
+{
+}
+
+void ClientSession::Run()
+{
+    FrameReader reader;
+    std::vector<uint8_t> chunk(64 * 1024);
+    bool healthy = true;
+    while (healthy) {
+        const long got = socket_.Receive(chunk.data(), chunk.size());
+        if (got <= 0) {
+            break;
+        }
+        reader.Feed(chunk.data(), static_cast<size_t>(got));
+        Frame frame;
+        FrameReader::Result result;
+        while (healthy && (result = reader.Next(frame)) == FrameReader::Result::Frame) {
+            healthy = Handle(frame);
+        }
+        healthy = healthy && result != FrameReader::Result::Malformed;
+    }
+    ReleaseHandle();
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    connected_ = false;
+    socket_.Interrupt();
+}
+
+void ClientSession::Stop()
+{
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    socket_.Interrupt();
+}
+
+bool ClientSession::Handle(Frame& frame)
+{
+    switch (frame.kind) {
+    case FrameKind::Open:
+        OnOpen(frame);
+        return true;
+    case FrameKind::Control:
+        return OnControl(frame);
+    case FrameKind::Cancel:
+        if (handle_) {
+            backend_.Cancel(*handle_);
+        }
+        return true;
+    case FrameKind::BoardQuery:
+        OnBoardQuery(frame);
+        return true;
+    case FrameKind::Close:
+        // The client is done; ending the session also lets its reader see the end.
+        return false;
+    case FrameKind::Reply:
+        break;
+    }
+    return false;
+}
+
+void ClientSession::OnOpen(const Frame& frame)
+{
+    if (handle_) {
+        Reply(frame.id, kStatusInvalidDeviceRequest, 0, nullptr, 0);
+        return;
+    }
+    DeviceBackend::Handle handle = 0;
+    const std::string path(frame.payload.begin(), frame.payload.end());
+    const int32_t status = backend_.Open(path, &handle);
+    if (status >= 0) {
+        handle_ = handle;
+    }
+    Reply(frame.id, status, 0, nullptr, 0);
+}
+
+bool ClientSession::OnControl(Frame& frame)
+{
+    if (frame.arg > transport::kMaxPayloadBytes) {
+        return false;  // an output no reply frame could carry
+    }
+    if (!handle_) {
+        Reply(frame.id, kStatusInvalidHandle, 0, nullptr, 0);
+        return true;
+    }
+    IoRequest request;
+    request.code = frame.code;
+    request.outputLength = frame.arg;
+    if (krv5::ControlCodeMethod(frame.code) == krv5::kMethodNeither) {
+        // The region follows the call's own input length.
+        if (frame.payload.size() < sizeof(uint32_t)) {
+            return false;
+        }
+        std::memcpy(&request.inputLength, frame.payload.data(), sizeof(uint32_t));
+        request.data.assign(frame.payload.begin() + sizeof(uint32_t), frame.payload.end());
+        if (request.inputLength > request.data.size()) {
+            return false;
+        }
+    } else {
+        request.inputLength = static_cast<uint32_t>(frame.payload.size());
+        request.data = std::move(frame.payload);
+    }
+    std::weak_ptr<ClientSession> self = weak_from_this();
+    const uint32_t id = frame.id;
+    backend_.Control(*handle_, std::move(request),
+                     [self, id](const IoOutcome& outcome, const std::vector<uint8_t>& reply) {
+                         if (auto session = self.lock()) {
+                             session->Reply(id, outcome.status, outcome.information, reply.data(),
+                                            reply.size());
+                         }
+                     });
+    return true;
+}
+
+void ClientSession::OnBoardQuery(const Frame& frame)
+{
+    std::string text;
+    const int32_t status = backend_.DescribeBoard(frame.arg, &text);
+    const size_t size = std::min<size_t>(text.size(), transport::kMaxPayloadBytes);
+    Reply(frame.id, status, static_cast<uint32_t>(size), reinterpret_cast<const uint8_t*>(text.data()),
+          size);
+}
+
+void ClientSession::Reply(uint32_t id, int32_t status, uint32_t information, const uint8_t* bytes,
+                          size_t size)
+{
+    Frame reply;
+    reply.kind = FrameKind::Reply;
+    reply.id = id;
+    reply.code = static_cast<uint32_t>(status);
+    reply.arg = information;
+    if (bytes != nullptr) {
+        reply.payload.assign(bytes, bytes + size);
+    }
+    std::vector<uint8_t> encoded;
+    transport::EncodeFrame(reply, encoded);
+    std::lock_guard<std::mutex> lock(sendMutex_);
+    if (connected_) {
+        socket_.SendAll(encoded.data(), encoded.size());
+    }
+}
+
+void ClientSession::ReleaseHandle()
+{
+    if (handle_) {
+        backend_.Close(*handle_);
+        handle_.reset();
+    }
+}
+
+} // namespace cardhost

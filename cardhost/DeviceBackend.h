@@ -1,0 +1,50 @@
+// What the card host's sessions call to reach a device: the kernel layer's I/O
+// manager in krv5-card, a scripted stand-in in tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace cardhost {
+
+struct IoOutcome {
+    int32_t status = 0;
+    uint32_t information = 0;
+};
+
+// One device-control request as it arrived from a client.
+struct IoRequest {
+    uint32_t code = 0;
+    uint32_t inputLength = 0;
+    uint32_t outputLength = 0;
+    // Buffered requests: the input bytes. Method neither: the caller's region, which
+    // the driver may read and write through the pointer it is given.
+    std::vector<uint8_t> data;
+};
+
+// Called exactly once per request, on any thread, possibly before Control returns.
+// `reply` holds the bytes for the client: the output (information bytes of it) for
+// buffered requests, the whole region for method neither.
+using IoDone = std::function<void(const IoOutcome& outcome, const std::vector<uint8_t>& reply)>;
+
+class DeviceBackend {
+public:
+    using Handle = uint64_t;
+
+    virtual ~DeviceBackend() = default;
+
+    // Opens a device by its user path; *handle is valid when the status succeeds.
+    virtual int32_t Open(const std::string& path, Handle* handle) = 0;
+    // Cancels what the handle still has in the driver, waits until all of it has
+    // completed, then closes it.
+    virtual void Close(Handle handle) = 0;
+    virtual void Control(Handle handle, IoRequest request, IoDone done) = 0;
+    // Cancels the handle's requests still in the driver.
+    virtual void Cancel(Handle handle) = 0;
+    // The simulated board's own account (registers, converters, DMA), as text.
+    virtual int32_t DescribeBoard(uint32_t cardIndex, std::string* text) = 0;
+};
+
+} // namespace cardhost
