@@ -33,6 +33,9 @@ function(krv5_add_gtest target)
   if(NOT ARG_ROOM)
     message(FATAL_ERROR "krv5_add_gtest(${target}): ROOM is required")
   endif()
+  if(KRV5_FUZZ)
+    return()  # the fuzz build makes only fuzz targets
+  endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock_main)
   if(NOT KRV5_RUN_TESTS)
@@ -46,4 +49,31 @@ function(krv5_add_gtest target)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES LABELS "${labels}" TIMEOUT 300)
+endfunction()
+
+# krv5_add_fuzzer(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>])
+# A libFuzzer target, built only by the fuzz preset and run by ctest for
+# KRV5_FUZZ_SECONDS from its seed corpus (the folder "corpus" beside the sources,
+# if any). A crash or sanitizer report fails the test.
+if(KRV5_FUZZ)
+  add_custom_target(fuzzers)
+endif()
+function(krv5_add_fuzzer target)
+  cmake_parse_arguments(ARG "" "ROOM" "SOURCES;LIBRARIES" ${ARGN})
+  if(NOT KRV5_FUZZ)
+    return()
+  endif()
+  add_executable(${target} ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
+  target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+  add_dependencies(fuzzers ${target})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/${target}-corpus)
+  file(MAKE_DIRECTORY ${work})
+  set(seeds)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target})
+    set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target})
+  endif()
+  add_test(NAME ${target}
+           COMMAND ${target} -max_total_time=${KRV5_FUZZ_SECONDS} -print_final_stats=1 ${work} ${seeds})
+  set_tests_properties(${target} PROPERTIES LABELS "fuzz;${ARG_ROOM}" TIMEOUT 600)
 endfunction()

@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes, split at arbitrary points, to the frame reader that every
+// card-host connection runs. Whatever arrives, it must hand out only frames that
+// fit their own limits, and never read outside its buffer.
+#include "transport/Frame.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0) {
+        return 0;
+    }
+    // The first byte chooses the chunk size, so split frames are explored too.
+    const size_t chunk = 1 + data[0] % 64;
+    transport::FrameReader reader;
+    transport::Frame frame;
+    for (size_t at = 1; at < size; at += chunk) {
+        reader.Feed(data + at, std::min(chunk, size - at));
+        transport::FrameReader::Result result;
+        while ((result = reader.Next(frame)) == transport::FrameReader::Result::Frame) {
+            if (frame.payload.size() > transport::kMaxPayloadBytes) {
+                std::abort();
+            }
+        }
+        if (result == transport::FrameReader::Result::Malformed && reader.Error().empty()) {
+            std::abort();
+        }
+    }
+    return 0;
+}
