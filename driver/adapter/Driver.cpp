@@ -1,0 +1,180 @@
+// Driver entry, device add and device start on the port class system, the control
+// device and the dispatch routines that separate its requests from the audio
+// devices' requests.
+#include "driver/adapter/Driver.h"
+
+#include "driver/adapter/AdapterTable.h"
+#include "driver/control/ControlDispatcher.h"
+
+ADAPTER_TABLE g_Adapters;
+PDEVICE_OBJECT g_ControlDevice;
+
+namespace {
+
+// Topology and wave subdevices.
+constexpr ULONG MAX_MINIPORTS = 3;
+// The control device's extension is never used.
+constexpr ULONG CONTROL_DEVICE_EXTENSION_SIZE = 4;
+
+constexpr WCHAR CONTROL_DEVICE_NAME[] = u"\\Device\\KRV5Cntrl";
+constexpr WCHAR CONTROL_DEVICE_LINK[] = u"\\DosDevices\\KRV5Cntrl";
+
+// The port class system's device-control routine, for every device but ours.
+PDRIVER_DISPATCH g_PortClassDeviceControl;
+
+ULONG FindWdmIndex()
+{
+    static constexpr UCHAR MINOR_VERSIONS[] = {0x20, 0x10, 0x05, 0x00};
+    for (ULONG index = 0; index < sizeof(MINOR_VERSIONS); ++index) {
+        if (IoIsWdmVersionAvailable(1, MINOR_VERSIONS[index])) {
+            return index;
+        }
+    }
+    return 0;
+}
+
+NTSTATUS CompleteRequest(PIRP irp, NTSTATUS status)
+{
+    irp->IoStatus.Status = status;
+    irp->IoStatus.Information = 0;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return status;
+}
+
+NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT deviceObject, PIRP irp)
+{
+    if (deviceObject != g_ControlDevice) {
+        return g_PortClassDeviceControl(deviceObject, irp);
+    }
+    return DispatchControlDeviceIoControl(irp);
+}
+
+// Create, close, read, write and shutdown: the control device keeps no per-handle
+// state, so it accepts them all at once.
+NTSTATUS DispatchForward(PDEVICE_OBJECT deviceObject, PIRP irp)
+{
+    if (deviceObject != g_ControlDevice) {
+        return PcDispatchIrp(deviceObject, irp);
+    }
+    return CompleteRequest(irp, STATUS_SUCCESS);
+}
+
+NTSTATUS CreateControlDevice(PDRIVER_OBJECT driverObject)
+{
+    UNICODE_STRING deviceName;
+    RtlInitUnicodeString(&deviceName, CONTROL_DEVICE_NAME);
+    NTSTATUS status = IoCreateDevice(driverObject, CONTROL_DEVICE_EXTENSION_SIZE, &deviceName,
+                                     FILE_DEVICE_UNKNOWN, 0, FALSE, &g_ControlDevice);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    UNICODE_STRING linkName;
+    RtlInitUnicodeString(&linkName, CONTROL_DEVICE_LINK);
+    status = IoCreateUnprotectedSymbolicLink(&linkName, &deviceName);
+    if (!NT_SUCCESS(status)) {
+        // A driver whose entry fails must leave no device behind.
+        IoDeleteDevice(g_ControlDevice);
+        g_ControlDevice = nullptr;
+    }
+    return status;
+}
+
+NTSTATUS CheckWaveCyclicPort()
+{
+    PPORT port = nullptr;
+    const NTSTATUS status = PcNewPort(&port, CLSID_PortWaveCyclic);
+    if (NT_SUCCESS(status)) {
+        port->Release();
+    }
+    return status;
+}
+
+NTSTATUS CreateAdapter(PDEVICE_OBJECT deviceObject, PRESOURCELIST resourceList, PUNKNOWN* unknownAdapter,
+                       PADAPTERCOMMON* adapterCommon)
+{
+    NTSTATUS status = NewAdapterCommon(unknownAdapter, IID_IAdapterCommon, nullptr, NonPagedPool);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    status = (*unknownAdapter)->QueryInterface(IID_IAdapterCommon, reinterpret_cast<PVOID*>(adapterCommon));
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    status = (*adapterCommon)->Init(resourceList, deviceObject);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    return PcRegisterAdapterPowerManagement(*unknownAdapter, deviceObject);
+}
+
+NTSTATUS StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resourceList)
+{
+    UNREFERENCED_PARAMETER(irp);
+
+    NTSTATUS status = CheckWaveCyclicPort();
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+
+    PUNKNOWN unknownAdapter = nullptr;
+    PADAPTERCOMMON adapterCommon = nullptr;
+    status = CreateAdapter(deviceObject, resourceList, &unknownAdapter, &adapterCommon);
+    if (NT_SUCCESS(status)) {
+        // A fifth card runs but is not listed.
+        EnterAdapter(adapterCommon, deviceObject);
+
+        ULONG sensauraEnable = 0;
+        adapterCommon->ReadSetting(u"SensauraEnable", &sensauraEnable);
+        adapterCommon->GetHardware()->sensauraEnable = sensauraEnable != 0;
+    }
+
+    if (adapterCommon) {
+        adapterCommon->Release();
+    }
+    if (unknownAdapter) {
+        unknownAdapter->Release();
+    }
+    return status;
+}
+
+// A card whose device stops or goes away leaves the control device's table first,
+// so that no request reaches an adapter whose hardware is gone.
+NTSTATUS DispatchPnp(PDEVICE_OBJECT deviceObject, PIRP irp)
+{
+    switch (IoGetCurrentIrpStackLocation(irp)->MinorFunction) {
+    case IRP_MN_STOP_DEVICE:
+    case IRP_MN_SURPRISE_REMOVAL:
+    case IRP_MN_REMOVE_DEVICE:
+        WithdrawAdapterOfDevice(deviceObject);
+        break;
+    }
+    return PcDispatchIrp(deviceObject, irp);
+}
+
+NTSTATUS AddDevice(PDRIVER_OBJECT driverObject, PDEVICE_OBJECT physicalDeviceObject)
+{
+    return PcAddAdapterDevice(driverObject, physicalDeviceObject, StartDevice, MAX_MINIPORTS, 0);
+}
+
+} // namespace
+
+extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath)
+{
+    InitializeAdapterTable();
+    g_Adapters.wdmIndex = FindWdmIndex();
+
+    const NTSTATUS status = PcInitializeAdapterDriver(driverObject, registryPath, AddDevice);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+
+    g_PortClassDeviceControl = driverObject->MajorFunction[IRP_MJ_DEVICE_CONTROL];
+    driverObject->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchDeviceControl;
+    driverObject->MajorFunction[IRP_MJ_PNP] = DispatchPnp;
+    static constexpr UCHAR FORWARDED[] = {IRP_MJ_CREATE, IRP_MJ_CLOSE, IRP_MJ_READ, IRP_MJ_WRITE, IRP_MJ_SHUTDOWN};
+    for (const UCHAR major : FORWARDED) {
+        driverObject->MajorFunction[major] = DispatchForward;
+    }
+
+    return CreateControlDevice(driverObject);
+}

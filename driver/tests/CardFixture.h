@@ -1,0 +1,101 @@
+// Simulated boards plugged into the platform's plug-and-play manager, and the
+// driver loaded through its entry routine, as the operating system would do it.
+//
+// The driver's globals (the card table, the control device) live for the process:
+// every test runs in a process of its own (gtest_discover_tests), so each starts
+// with a freshly loaded driver.
+#pragma once
+
+#include "driver/adapter/Driver.h"
+#include "driver/hardware/Envy24Registers.h"
+#include "platform/kernel/host/Pnp.h"
+#include "platform/kernel/host/PortBus.h"
+#include "sim/envy24ht/Envy24htBoard.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace krv5test {
+
+// One board on the bus: its controller and multitrack blocks mapped at the two
+// port bases of its slot, and the bus's physical device object for it.
+class SimulatedCard {
+public:
+    SimulatedCard(ULONG slot, const sim::BoardConfig& config);
+    ~SimulatedCard();
+    SimulatedCard(const SimulatedCard&) = delete;
+    SimulatedCard& operator=(const SimulatedCard&) = delete;
+
+    sim::Envy24htBoard& Board() { return board_; }
+    PDEVICE_OBJECT PhysicalDevice() const { return physicalDevice_; }
+    PDEVICE_OBJECT FunctionalDevice() const { return kernel::TopOfStack(physicalDevice_); }
+    // The first portRanges of the card's two port ranges, as a device start hands them.
+    kernel::HardwareResources Resources(size_t portRanges = 2) const;
+    // "\Registry\Machine\...\Settings" of the card's driver key.
+    std::u16string SettingsKeyPath() const;
+
+private:
+    class BlockRange final : public kernel::IPortRange {
+    public:
+        BlockRange(sim::Envy24htBoard& board, sim::Block block) : board_(board), block_(block) {}
+        ULONG Read(ULONG offset, unsigned width) override { return board_.Read(block_, offset, width); }
+        void Write(ULONG offset, unsigned width, ULONG value) override { board_.Write(block_, offset, width, value); }
+
+    private:
+        sim::Envy24htBoard& board_;
+        sim::Block block_;
+    };
+
+    sim::Envy24htBoard board_;
+    BlockRange controller_;
+    BlockRange multitrack_;
+    ULONG_PTR controllerBase_;
+    ULONG_PTR multitrackBase_;
+    PDEVICE_OBJECT physicalDevice_;
+};
+
+class CardTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+
+    // Loads the driver through DriverEntry, once per process.
+    static PDRIVER_OBJECT Driver();
+
+    // A board in the next slot with the driver added for it, not yet started.
+    SimulatedCard& AddCard(const sim::BoardConfig& config = {});
+    // Starts an added card with its first portRanges port ranges.
+    NTSTATUS StartCard(SimulatedCard& card, size_t portRanges = 2);
+    // AddCard and StartCard.
+    NTSTATUS PlugCard(const sim::BoardConfig& config = {});
+
+    SimulatedCard& Card(size_t index = 0) { return *cards_.at(index); }
+    sim::Envy24htBoard& Board(size_t index = 0) { return Card(index).Board(); }
+    // The hardware object of the index'th card in the driver's card table.
+    static CHardware& Hardware(size_t index = 0);
+
+private:
+    std::vector<std::unique_ptr<SimulatedCard>> cards_;
+};
+
+// Decoded converter state.
+uint16_t DacRegister(const sim::Envy24htBoard& board, unsigned reg);
+uint16_t Ac97Register(const sim::Envy24htBoard& board, unsigned reg);
+uint8_t ReceiverRegister(const sim::Envy24htBoard& board, unsigned reg);
+
+uint8_t ControllerByte(const sim::Envy24htBoard& board, uint32_t offset);
+uint8_t MultitrackByte(const sim::Envy24htBoard& board, uint32_t offset);
+
+// The writes of an access log, in order.
+std::vector<sim::PortAccess> Writes(const std::vector<sim::PortAccess>& log);
+
+// The DAC word of an audible channel side at shadow level `level`.
+constexpr uint16_t DacLevel(unsigned level)
+{
+    return static_cast<uint16_t>((level < 127 ? level : 127) + 0x180);
+}
+inline constexpr uint16_t DAC_MUTED = 0x100;
+
+} // namespace krv5test

@@ -1,0 +1,35 @@
+// A small driver for the I/O manager tests: one named device with a link, and
+// control codes that exercise buffered, neither and pending requests.
+#pragma once
+
+#include "platform/kernel/Wdm.h"
+
+namespace echo {
+
+inline constexpr ULONG kDeviceType = 0x8123;
+// Buffered: the reply is the input reversed; Information = input length.
+inline constexpr ULONG kReverse = CTL_CODE(kDeviceType, 0x800, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Buffered: writes a 4-byte reply word 0xE000000D and fails with STATUS_INVALID_PARAMETER.
+inline constexpr ULONG kFailWithReply = CTL_CODE(kDeviceType, 0x801, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Buffered: replies with the system buffer's address and the lengths the driver saw.
+inline constexpr ULONG kDescribe = CTL_CODE(kDeviceType, 0x802, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Neither: replies with Type3InputBuffer and UserBuffer written to the user buffer.
+inline constexpr ULONG kNeither = CTL_CODE(kDeviceType, 0x803, METHOD_NEITHER, FILE_ANY_ACCESS);
+// Buffered: pends the request (cancelable) until CompletePending.
+inline constexpr ULONG kPend = CTL_CODE(kDeviceType, 0x804, METHOD_BUFFERED, FILE_ANY_ACCESS);
+
+struct Description {
+    ULONG_PTR systemBuffer;
+    ULONG inputLength;
+    ULONG outputLength;
+    ULONG firstInputWord;
+};
+
+NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+
+// Completes the pending request with the given status and one reply word.
+bool CompletePending(NTSTATUS status, ULONG replyWord);
+// The FileName the last create saw.
+const UNICODE_STRING& LastCreateName();
+
+}  // namespace echo
