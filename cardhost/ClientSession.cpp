@@ -9,6 +9,7 @@ namespace cardhost {
 
 namespace {
 
+constexpr int32_t kStatusInvalidParameter = static_cast<int32_t>(0xC000000D);
 constexpr int32_t kStatusInvalidHandle = static_cast<int32_t>(0xC0000008);
 constexpr int32_t kStatusInvalidDeviceRequest = static_cast<int32_t>(0xC0000010);
 
@@ -112,8 +113,11 @@ bool ClientSession::OnControl(Frame& frame)
         }
         std::memcpy(&request.inputLength, frame.payload.data(), sizeof(uint32_t));
         request.data.assign(frame.payload.begin() + sizeof(uint32_t), frame.payload.end());
-        if (request.inputLength > request.data.size()) {
-            return false;
+        // The driver reaches anywhere in the region; it must all be there.
+        const uint32_t regionBytes = transport::NeitherRegionBytes(frame.code, request.inputLength);
+        if (regionBytes == 0 || request.data.size() != regionBytes) {
+            Reply(frame.id, kStatusInvalidParameter, 0, nullptr, 0);
+            return true;
         }
     } else {
         request.inputLength = static_cast<uint32_t>(frame.payload.size());

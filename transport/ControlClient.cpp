@@ -1,6 +1,5 @@
 #include "transport/ControlClient.h"
 
-#include "common/AsioTransfer.h"
 #include "common/ControlProtocol.h"
 
 #include <algorithm>
@@ -9,20 +8,6 @@
 #include <cstring>
 
 namespace transport {
-
-namespace {
-
-// Method neither hands the driver the caller's own memory. Over a socket the
-// caller's region travels instead; its size follows from the request.
-uint32_t NeitherRegionBytes(uint32_t code, uint32_t inputLength)
-{
-    if (code == ICEAPI_ASIO_TRANSFER && inputLength % 16 == 0) {
-        return krv5::AsioRegionBytes(inputLength / 16);
-    }
-    return 0;
-}
-
-} // namespace
 
 std::string FormatStatus(int32_t status)
 {

@@ -1,5 +1,8 @@
 #include "transport/Frame.h"
 
+#include "common/AsioTransfer.h"
+#include "common/ControlProtocol.h"
+
 #include <cstring>
 
 namespace transport {
@@ -21,6 +24,15 @@ bool IsKnownKind(uint16_t kind)
 }
 
 } // namespace
+
+uint32_t NeitherRegionBytes(uint32_t code, uint32_t inputLength)
+{
+    if (code == ICEAPI_ASIO_TRANSFER && inputLength > 0 && inputLength % 16 == 0 &&
+        inputLength / 16 <= krv5::kAsioLatencyList[krv5::kAsioLatencyCount - 1]) {
+        return krv5::AsioRegionBytes(inputLength / 16);
+    }
+    return 0;
+}
 
 void EncodeFrame(const Frame& frame, std::vector<uint8_t>& out)
 {

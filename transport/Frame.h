@@ -44,6 +44,11 @@ struct Frame {
     std::vector<uint8_t> payload;
 };
 
+// Method neither hands the driver the caller's own memory. Over the socket the
+// caller's region travels instead, behind the call's 32-bit input length; its size
+// follows from the request (0: no such region, the call is refused).
+uint32_t NeitherRegionBytes(uint32_t code, uint32_t inputLength);
+
 // Appends the frame's bytes to `out`.
 void EncodeFrame(const Frame& frame, std::vector<uint8_t>& out);
 

@@ -1,0 +1,75 @@
+#include "cardhost/KernelBackend.h"
+
+#include "cardhost/BoardReport.h"
+#include "common/ControlProtocol.h"
+#include "platform/kernel/host/IoManager.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace cardhost {
+
+namespace {
+
+PFILE_OBJECT FileOf(DeviceBackend::Handle handle) { return reinterpret_cast<PFILE_OBJECT>(handle); }
+
+// The buffers of one request, alive until the driver completes it.
+struct InFlight {
+    IoRequest request;
+    std::vector<uint8_t> output;
+};
+
+} // namespace
+
+int32_t KernelBackend::Open(const std::string& path, Handle* handle)
+{
+    PFILE_OBJECT file = nullptr;
+    const NTSTATUS status = kernel::OpenDevice(path, &file);
+    if (NT_SUCCESS(status)) {
+        *handle = reinterpret_cast<Handle>(file);
+    }
+    return status;
+}
+
+void KernelBackend::Close(Handle handle) { kernel::CloseDevice(FileOf(handle)); }
+
+void KernelBackend::Cancel(Handle handle) { kernel::CancelIo(FileOf(handle)); }
+
+void KernelBackend::Control(Handle handle, IoRequest request, IoDone done)
+{
+    auto io = std::make_shared<InFlight>();
+    io->request = std::move(request);
+    const IoRequest& r = io->request;
+    const bool neither = krv5::ControlCodeMethod(r.code) == krv5::kMethodNeither;
+    if (neither) {
+        // The driver reads and writes the caller's region through the input pointer.
+        kernel::DeviceIoControlAsync(FileOf(handle), r.code, io->request.data.data(), r.inputLength, nullptr,
+                                     r.outputLength, [io, done](const kernel::IoResult& result) {
+                                         done({result.status, static_cast<uint32_t>(result.information)},
+                                              io->request.data);
+                                     });
+        return;
+    }
+    io->output.resize(r.outputLength);
+    kernel::DeviceIoControlAsync(
+        FileOf(handle), r.code, io->request.data.data(), r.inputLength, io->output.data(), r.outputLength,
+        [io, done](const kernel::IoResult& result) {
+            const size_t bytes = std::min<size_t>(result.information, io->output.size());
+            io->output.resize(bytes);
+            done({result.status, static_cast<uint32_t>(bytes)}, io->output);
+        });
+}
+
+int32_t KernelBackend::DescribeBoard(uint32_t cardIndex, std::string* text)
+{
+    const uint32_t slot = cardIndex & 0xFFFF;
+    if (slot >= cards_.CardCount()) {
+        return STATUS_INVALID_PARAMETER;
+    }
+    SimulatedCard& card = cards_.Card(slot);
+    const ReportFormat format = (cardIndex & kBoardQueryJson) ? ReportFormat::Json : ReportFormat::Text;
+    *text = cardhost::DescribeBoard(card.Board(), slot, card.BoardId(), format);
+    return STATUS_SUCCESS;
+}
+
+} // namespace cardhost

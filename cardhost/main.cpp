@@ -1,0 +1,207 @@
+// krv5-card: powers simulated Envy24HT boards, runs the krv5 driver for them over
+// the kernel layer and serves the control device to clients on a loopback socket.
+#include "cardhost/CardServer.h"
+#include "cardhost/CardSystem.h"
+#include "cardhost/KernelBackend.h"
+#include "platform/kernel/host/Clock.h"
+#include "platform/kernel/host/Registry.h"
+#include "transport/CardAddress.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kBoardId71 = 0x1145;
+constexpr uint16_t kBoardId51 = 0x1147;
+constexpr unsigned kMaxCards = 8;
+
+struct Options {
+    uint16_t boardId = kBoardId71;
+    bool boardIdGiven = false;
+    unsigned cards = 1;
+    std::string settingsFile;
+    transport::CardAddress listen;
+    bool help = false;
+};
+
+void PrintUsage(FILE* to)
+{
+    std::fprintf(to,
+                 "usage: krv5-card [OPTIONS]\n"
+                 "Runs the krv5 driver on simulated Vantrel sound cards and serves its control\n"
+                 "device to KRV5Api, krv5ctl and the mixer on a loopback socket.\n"
+                 "\n"
+                 "  --board 7.1|5.1   board model (default 7.1: board id 0x1145; 5.1: 0x1147)\n"
+                 "  --ssid 0xNNNN     board id in the EEPROM, overriding the model's\n"
+                 "  --cards N         number of boards, 1 to %u (default 1); only 4 are listed\n"
+                 "  --settings FILE   the driver's persisted settings (default: %s)\n"
+                 "  --listen ADDR     loopback address to serve, HOST:PORT (default: $%s, else 127.0.0.1:%u)\n"
+                 "  --help            this text\n"
+                 "\n"
+                 "Stop it with Ctrl-C (SIGINT) or SIGTERM; the settings are saved first.\n",
+                 kMaxCards, "$XDG_STATE_HOME/krv5/card-settings.reg", transport::kCardAddressVariable,
+                 transport::kDefaultCardPort);
+}
+
+std::string DefaultSettingsFile()
+{
+    namespace fs = std::filesystem;
+    fs::path state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && *xdg != '\0') {
+        state = xdg;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
+        state = fs::path(home) / ".local" / "state";
+    } else {
+        state = fs::temp_directory_path();
+    }
+    return (state / "krv5" / "card-settings.reg").string();
+}
+
+bool ParseNumber(const std::string& text, unsigned long max, unsigned long* value)
+{
+    char* end = nullptr;
+    const unsigned long parsed = std::strtoul(text.c_str(), &end, 0);
+    if (text.empty() || *end != '\0' || parsed > max) {
+        return false;
+    }
+    *value = parsed;
+    return true;
+}
+
+bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
+{
+    std::string addressError;
+    options->listen = transport::CardAddressFromEnvironment(&addressError);
+    if (!addressError.empty()) {
+        *error = addressError;
+        return false;
+    }
+    options->settingsFile = DefaultSettingsFile();
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            options->help = true;
+            return true;
+        }
+        if (i + 1 >= argc) {
+            *error = "unknown option or missing value: " + arg;
+            return false;
+        }
+        const std::string value = argv[++i];
+        unsigned long number = 0;
+        if (arg == "--board" && (value == "7.1" || value == "5.1")) {
+            if (!options->boardIdGiven) {
+                options->boardId = value == "7.1" ? kBoardId71 : kBoardId51;
+            }
+        } else if (arg == "--board") {
+            *error = "--board takes 7.1 or 5.1, not '" + value + "'";
+            return false;
+        } else if (arg == "--ssid" && ParseNumber(value, 0xFFFF, &number)) {
+            options->boardId = static_cast<uint16_t>(number);
+            options->boardIdGiven = true;
+        } else if (arg == "--cards" && ParseNumber(value, kMaxCards, &number) && number > 0) {
+            options->cards = static_cast<unsigned>(number);
+        } else if (arg == "--settings") {
+            options->settingsFile = value;
+        } else if (arg == "--listen") {
+            auto address = transport::ParseCardAddress(value, error);
+            if (!address) {
+                return false;
+            }
+            options->listen = *address;
+        } else {
+            *error = "bad value '" + value + "' for " + arg;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool OpenSettings(const std::string& file, std::string* error)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
+    if (!NT_SUCCESS(kernel::Registry::Open(file))) {
+        *error = "cannot use the settings file " + file + " (unreadable or not a settings file)";
+        return false;
+    }
+    return true;
+}
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "krv5-card: %s\n", message.c_str());
+    return 1;
+}
+
+// Blocks SIGINT and SIGTERM in every thread (all are created after this), so that
+// the main thread alone takes them with sigwait.
+sigset_t BlockStopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    return signals;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    std::string error;
+    if (!ParseArguments(argc, argv, &options, &error)) {
+        std::fprintf(stderr, "krv5-card: %s\n", error.c_str());
+        PrintUsage(stderr);
+        return 2;
+    }
+    if (options.help) {
+        PrintUsage(stdout);
+        return 0;
+    }
+    const sigset_t stopSignals = BlockStopSignals();
+    kernel::SetClockMode(kernel::ClockMode::Real);
+    if (!OpenSettings(options.settingsFile, &error)) {
+        return Fail(error);
+    }
+
+    cardhost::CardSystem cards;
+    std::vector<cardhost::CardStartResult> results;
+    std::vector<sim::BoardConfig> boards(options.cards, sim::BoardConfig{options.boardId, false});
+    if (!cards.Start(boards, &results, &error)) {
+        return Fail(error);
+    }
+    for (const cardhost::CardStartResult& card : results) {
+        std::printf("krv5-card: card %u: %s (board id 0x%04X) %s", card.slot, cardhost::BoardModelName(card.boardId),
+                    card.boardId, NT_SUCCESS(card.status) ? "started" : "failed to start");
+        if (!NT_SUCCESS(card.status)) {
+            std::printf(" (status 0x%08X)", static_cast<unsigned>(card.status));
+        }
+        std::printf("\n");
+    }
+
+    cardhost::KernelBackend backend(cards);
+    cardhost::CardServer server(backend);
+    if (!server.Start(options.listen, &error)) {
+        return Fail(error);
+    }
+    std::printf("krv5-card: listening on %s (settings: %s)\n", server.Address().ToString().c_str(),
+                options.settingsFile.c_str());
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::printf("krv5-card: stopping (%s), saving settings\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
+    server.Stop();
+    cards.Shutdown();
+    kernel::Registry::Close();
+    std::printf("krv5-card: stopped\n");
+    return 0;
+}
