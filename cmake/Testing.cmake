@@ -25,6 +25,10 @@ add_subdirectory(${KRV5_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 
 enable_testing()
 
+# Benchmarks print their own ratios against a baseline measured in the same run;
+# the bench preset builds them optimised and without sanitizers.
+add_custom_target(benchmarks)
+
 # krv5_add_gtest(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>] [GUI])
 # Builds a GoogleTest program and registers each of its tests with ctest under the
 # room's label. GUI tests need a display (Xvfb) and are labelled "gui" too.

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The package's main job on this machine: a simulated Vantrel 7.1 Harbor card with
+# the krv5 driver running on it, shown through krv5ctl. Installs what is missing
+# and builds the host preset first.
+#
+# Interactive: keeps the card running until Ctrl-C, so that krv5ctl (or KRV5Api
+# programs under Wine) can reach it from another terminal. Not on a terminal (or
+# with --once): shows the card and stops it again.
+set -uo pipefail
+
+usage() {
+  cat <<'USAGE'
+usage: tools/run-card.sh [--once] [--board 7.1|5.1] [--listen HOST:PORT] [--settings FILE]
+  --once        show the card and stop (the default when not on a terminal)
+  other options are passed to krv5-card (see build/host/bin/krv5-card --help)
+USAGE
+}
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$top"
+
+once=0
+[ -t 0 ] || once=1
+card_args=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --once) once=1; shift ;;
+    -h|--help) usage; exit 0 ;;
+    --board|--listen|--settings|--ssid|--cards) card_args+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
+    *) echo "run-card: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
+  esac
+done
+
+tools/bootstrap/install-packages.sh || exit 1
+echo "== building krv5-card and krv5ctl (host preset) =="
+cmake --preset host >/dev/null || exit 1
+cmake --build --preset host --target krv5-card krv5ctl || exit 1
+
+bin=$top/build/host/bin
+log=$(mktemp)
+"$bin/krv5-card" "${card_args[@]}" >"$log" 2>&1 &
+card_pid=$!
+trap 'kill -TERM $card_pid 2>/dev/null; wait $card_pid 2>/dev/null; cat "$log"; rm -f "$log"' EXIT
+
+# krv5-card says where it listens once it serves.
+address=
+for _ in $(seq 100); do
+  address=$(sed -n 's/^krv5-card: listening on \([^ ]*\).*/\1/p' "$log")
+  [ -n "$address" ] && break
+  kill -0 $card_pid 2>/dev/null || break
+  sleep 0.1
+done
+if [ -z "$address" ]; then
+  echo "run-card: krv5-card did not start:" >&2
+  exit 1
+fi
+export KRV5_CARD=$address
+
+echo
+echo "== the card, through krv5ctl (KRV5_CARD=$address) =="
+"$bin/krv5ctl" list
+for setting in rate ext-rate clock rate-lock spdif-config spdif-source digin-source out0-source frontjack asio-latency; do
+  printf '%-14s ' "$setting"; "$bin/krv5ctl" get "$setting"
+done
+printf '%-14s ' "front volume"; "$bin/krv5ctl" get out-volume front left
+echo
+"$bin/krv5ctl" board
+
+if [ "$once" -eq 0 ]; then
+  echo
+  echo "The card runs until Ctrl-C. From another terminal, for example:"
+  echo "  KRV5_CARD=$address $bin/krv5ctl set rate 96000"
+  wait $card_pid
+fi
