@@ -63,7 +63,9 @@ void PendingCall::Complete(const IoStatus& status, const std::vector<uint8_t>* r
         if (reply != nullptr && output_ != nullptr) {
             // Never more than the caller's buffer, whatever the peer sent.
             const size_t bytes = std::min<size_t>(reply->size(), outputLength_);
-            std::memcpy(output_, reply->data(), bytes);
+            if (bytes > 0) {  // an empty reply has no data pointer to copy from
+                std::memcpy(output_, reply->data(), bytes);
+            }
             if (!copyBackRegion_) {
                 status_.information = static_cast<uint32_t>(bytes);
             }
@@ -145,8 +147,9 @@ std::shared_ptr<PendingCall> ControlClient::Submit(Frame frame, void* output, ui
         new PendingCall(output, outputLength, copyBackRegion, std::move(onComplete)));
     {
         std::lock_guard<std::mutex> lock(callsMutex_);
-        if (closed_) {
-            call->Complete({kStatusCancelled, 0}, nullptr);
+        if (closed_ || disconnected_) {
+            // Nobody reads replies any more: fail now rather than wait for ever.
+            call->Complete({closed_ ? kStatusCancelled : kStatusConnectionDisconnected, 0}, nullptr);
             return call;
         }
         frame.id = nextId_++;
@@ -265,6 +268,10 @@ void ControlClient::ReadReplies()
         if (result == FrameReader::Result::Malformed) {
             break;
         }
+    }
+    {
+        std::lock_guard<std::mutex> lock(callsMutex_);
+        disconnected_ = true;
     }
     FailAll(kStatusConnectionDisconnected);
 }

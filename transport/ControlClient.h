@@ -101,6 +101,7 @@ private:
     std::map<uint32_t, std::shared_ptr<PendingCall>> calls_;
     uint32_t nextId_ = 1;
     bool closed_ = false;
+    bool disconnected_ = false;  // the reader saw the connection end
     std::thread reader_;
 };
 

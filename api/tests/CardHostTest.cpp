@@ -1,5 +1,6 @@
 #include "api/tests/CardHostTest.h"
 
+#include "platform/kernel/host/Clock.h"
 #include "transport/CardAddress.h"
 
 #include <arpa/inet.h>
@@ -14,6 +15,9 @@ namespace krv5test {
 void CardHostTest::TearDown()
 {
     StopServing();
+    // Powering down waits for each card's system thread, which sleeps on the kernel
+    // clock: with the virtual clock that sleep would never end.
+    kernel::SetClockMode(kernel::ClockMode::Real);
     cards_.Shutdown();
     if (refusingSocket_ >= 0) {
         ::close(refusingSocket_);

@@ -212,24 +212,34 @@ NTSTATUS CAsioService::WaitNotify(PIRP irp)
 {
     irp->Tail.Overlay.DriverContext[0] = this;
     IoMarkIrpPending(irp);
-    IoSetCancelRoutine(irp, CancelWaitingRequest);
-    if (irp->Cancel && IoSetCancelRoutine(irp, nullptr) != nullptr) {
+    // The cancel lock orders this against IoCancelIrp: a cancel either came first
+    // (Cancel set, no routine ran) or comes once the request is in the slot, where its
+    // routine finds it. Stored after its routine found the slot empty, a completed
+    // request would stay in the slot.
+    KIRQL irql;
+    IoAcquireCancelSpinLock(&irql);
+    if (irp->Cancel) {
+        IoReleaseCancelSpinLock(irql);
         CompleteCancelled(irp);
         return STATUS_PENDING;
     }
+    // Set before the request becomes visible, so that CompleteNotify can claim it.
+    IoSetCancelRoutine(irp, CancelWaitingRequest);
     if (InterlockedCompareExchangePointer(reinterpret_cast<PVOID volatile*>(&waitingRequest), irp, nullptr) ==
         nullptr) {
+        IoReleaseCancelSpinLock(irql);
         return STATUS_PENDING;
     }
     // One already waits: a client that asks twice has lost track, so both end.
     PIRP previous = static_cast<PIRP>(
         InterlockedExchangePointer(reinterpret_cast<PVOID volatile*>(&waitingRequest), nullptr));
-    if (previous != nullptr && IoSetCancelRoutine(previous, nullptr) != nullptr) {
+    const bool ownsPrevious = previous != nullptr && IoSetCancelRoutine(previous, nullptr) != nullptr;
+    IoSetCancelRoutine(irp, nullptr);
+    IoReleaseCancelSpinLock(irql);
+    if (ownsPrevious) {
         CompleteCancelled(previous);
     }
-    if (IoSetCancelRoutine(irp, nullptr) != nullptr) {
-        CompleteCancelled(irp);
-    }
+    CompleteCancelled(irp);
     return STATUS_PENDING;
 }
 

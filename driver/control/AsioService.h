@@ -44,8 +44,8 @@ public:
     NTSTATUS SetLatency(ULONG samples);
     // Writes min(count, ...) entries of the list, zeros past its end.
     void GetLatencyList(PULONG entries, ULONG count);
-    // Holds the notification request until the next period or STOP; returns
-    // STATUS_PENDING, or completes it (and returns that status) at once.
+    // Holds the notification request until the next period or STOP, or completes it
+    // cancelled at once (already cancelled, or another one waits); returns STATUS_PENDING.
     NTSTATUS WaitNotify(PIRP irp);
     NTSTATUS Transfer(PUCHAR region, ULONG inputLength);
     // A period passed (or the stream stopped): completes the waiting request.

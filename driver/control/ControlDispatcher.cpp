@@ -9,6 +9,7 @@ namespace {
 
 constexpr ULONG PEAK_METER_REPLY_BYTES = ICEAPI_PEAK_METER_COUNT * sizeof(ULONG);
 constexpr WCHAR SENSAURA_ENABLE[] = u"SensauraEnable";
+constexpr ULONG AC97_LAST_REGISTER = 0x7E;
 
 struct REQUEST {
     PIRP irp;
@@ -116,7 +117,8 @@ NTSTATUS OutVolume(const REQUEST& request, CHardware& hardware, ICEAPI_PARAM rec
         return Complete(request.irp, STATUS_INVALID_PARAMETER, 0);
     }
     if (record.set != 0) {
-        hardware.SetOutVolume(record.index, record.value & 0xFFFF, record.mode);
+        // The level is one byte: wider values would spill into the other side's byte.
+        hardware.SetOutVolume(record.index, record.value & 0xFF, record.mode);
     } else {
         const ULONG level = hardware.GetOutVolume(record.index, record.mode);
         record.value = (record.value & 0xFFFF0000) | (level & 0xFFFF);
@@ -217,8 +219,14 @@ NTSTATUS CodecWrite(const REQUEST& request)
     }
     ULONG word;
     RtlCopyMemory(&word, request.buffer, sizeof word);
+    // The codec latches one index byte and has only even registers up to 0x7E: any
+    // other number would reach a register the client did not name, or garble the write.
+    const ULONG reg = word >> 16;
+    if (reg > AC97_LAST_REGISTER || (reg & 1) != 0) {
+        return Complete(request.irp, STATUS_INVALID_PARAMETER, 0);
+    }
     if (CHardware* hardware = first.Adapter()->GetHardware()) {
-        hardware->WriteAc97Register(word >> 16, word & 0xFFFF);
+        hardware->WriteAc97Register(reg, word & 0xFFFF);
     }
     return Complete(request.irp, STATUS_SUCCESS, 0);
 }

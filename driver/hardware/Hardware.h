@@ -122,9 +122,21 @@ public:
     void SetOut0Source(ULONG value);
     void SetFrontjack(ULONG value);
     void SetDigInSource(ULONG value);
-    // One step of the S/PDIF input rate measurement (phase 1 opens a window,
-    // phase 0 closes it); the system thread calls it twice per cycle.
+
+    // ---- S/PDIF input rate measurement (HardwareRate.cpp) ----------------------
+    // One step of the measurement (phase 1 opens a window, phase 0 closes it); the
+    // system thread calls it twice per cycle.
     void PollExternalClock(ULONG phase);
+    // The two phases. A window without a record stream runs the record channel on
+    // the wave miniport's record DMA buffer: its allocated size in bytes and the low
+    // 32 bits of its physical address.
+    void OpenRateWindow(ULONG recordChannelBytes, ULONG recordChannelAddress);
+    void CloseRateWindow();
+    // The rate the current window measured: raw Hz while calibrating, else the
+    // standard rate it matches, 0 for none, 1 for a silent input.
+    ULONG MeasureRate();
+    // Marks the outliers among the ten samples and averages the rest (1 if none).
+    ULONG AverageRateSamples();
 
     // ---- State --------------------------------------------------------------------
     CAdapterCommon* adapter = nullptr;
@@ -187,4 +199,9 @@ private:
     void WriteOutVolume(ULONG channel);
     void WriteAc97Volume(ULONG line);
     void MarkSettingsDirty();
+
+    ULONG FramesIntoHalfBuffer(ULONG bufferBytes);
+    void StoreRateSample(ULONG reading);
+    void FinishCalibration();
+    void TakeAgreedRate();
 };

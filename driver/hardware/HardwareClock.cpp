@@ -166,11 +166,15 @@ void CHardware::SetOut0Source(ULONG value)
 
 void CHardware::SetFrontjack(ULONG value)
 {
+    // The GPIO shadow is shared with the serial transfers: a write between two of
+    // their bits would put stale clock and data levels back on the lines.
+    adapter->Lock();
     if (value == 0) {
         WriteGpio(0, GPIO_FRONTJACK);
     } else if (value == 1) {
         WriteGpio(GPIO_FRONTJACK, GPIO_FRONTJACK);
     }
+    adapter->Unlock();
     frontjack = value;
     MarkSettingsDirty();
 }
@@ -183,15 +187,4 @@ void CHardware::SetDigInSource(ULONG value)
         WriteReceiverRegister(RECEIVER_INPUT_SELECT, 0x00, FALSE);
     }
     digInSource = value;
-}
-
-// One step of the S/PDIF input rate measurement, twice per system-thread cycle.
-// It counts record-channel periods of the wave miniport's DMA buffer, so nothing
-// can be measured before the wave miniport exists.
-void CHardware::PollExternalClock(ULONG phase)
-{
-    UNREFERENCED_PARAMETER(phase);
-    if (!adapter->GetWaveMiniport()) {
-        return;
-    }
 }

@@ -61,5 +61,26 @@ TEST_P(ConcurrencyTest, TransfersOfConcurrentCallersDoNotInterleave)
 
 INSTANTIATE_TEST_SUITE_P(Threads, ConcurrencyTest, testing::Values(2, 4));
 
+// The front-jack switch shares the GPIO shadow with the serial lines.
+TEST_F(CardTest, FrontJackSwitchesDuringTransfersLeaveThemWhole)
+{
+    ASSERT_EQ(PlugCard(), STATUS_SUCCESS);
+    CHardware& hardware = Hardware();
+    std::thread volumes([&hardware] {
+        for (int call = 0; call < CALLS_PER_THREAD; ++call) {
+            hardware.SetOutVolume(OUT_FRONT, call % 128, STEREO_SET_BOTH);
+        }
+    });
+    for (int call = 0; call < CALLS_PER_THREAD * 4; ++call) {
+        hardware.SetFrontjack(call % 2);
+    }
+    volumes.join();
+
+    const sim::Envy24htBoard& board = Board();
+    EXPECT_EQ(board.MalformedTransfers(), 0u) << testing::PrintToString(board.MalformedTransferLog());
+    EXPECT_EQ(DacRegister(board, 0), DacLevel((CALLS_PER_THREAD - 1) % 128));
+    EXPECT_EQ((board.GpioLevels() >> 14) & 1, hardware.frontjack);
+}
+
 } // namespace
 } // namespace krv5test

@@ -17,6 +17,7 @@ VOID WRITE_PORT_ULONG(PULONG port, ULONG value);
 // The rest of the kernel surface, one header per area.
 #include "platform/kernel/CmResource.h"
 #include "platform/kernel/Dispatcher.h"
+#include "platform/kernel/Dma.h"
 #include "platform/kernel/Dpc.h"
 #include "platform/kernel/Interlocked.h"
 #include "platform/kernel/Io.h"

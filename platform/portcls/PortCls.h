@@ -4,7 +4,9 @@
 #pragma once
 
 #include "platform/kernel/Wdm.h"
+#include "platform/portcls/DmaChannel.h"
 #include "platform/portcls/Guid.h"
+#include "platform/portcls/KsMedia.h"
 #include "platform/portcls/StdUnknown.h"
 #include "platform/portcls/Unknown.h"
 
@@ -134,7 +136,20 @@ DECLARE_INTERFACE_(IPort, IUnknown)
 };
 typedef IPort* PPORT;
 
-DECLARE_INTERFACE_(IPortWaveCyclic, IPort) {};
+DECLARE_INTERFACE_(IPortWaveCyclic, IPort)
+{
+    // On the platform Notify and NewSlaveDmaChannel precede this slot; they come
+    // with the stream engine (this platform has no system DMA controller).
+    //
+    // A bus-master channel whose buffers hold at most maximumLength bytes at
+    // physical addresses below 4 GiB with dma32BitAddresses or dma64BitAddresses,
+    // below 16 MiB otherwise. resourceList, dmaWidth and dmaSpeed are not used.
+    // STATUS_INSUFFICIENT_RESOURCES when the channel cannot be created.
+    STDMETHOD_(NTSTATUS, NewMasterDmaChannel)(THIS_ PDMACHANNEL * dmaChannel, PUNKNOWN outerUnknown,
+                                              PRESOURCELIST resourceList, ULONG maximumLength,
+                                              BOOLEAN dma32BitAddresses, BOOLEAN dma64BitAddresses,
+                                              DMA_WIDTH dmaWidth, DMA_SPEED dmaSpeed) PURE;
+};
 typedef IPortWaveCyclic* PPORTWAVECYCLIC;
 
 DECLARE_INTERFACE_(IPortTopology, IPort) {};

@@ -1,5 +1,8 @@
 #include "sim/envy24ht/Envy24htBoard.h"
 
+#include <stdexcept>
+#include <utility>
+
 namespace sim {
 
 namespace {
@@ -13,6 +16,7 @@ Envy24htBoard::Envy24htBoard(const BoardConfig& config)
     bus_.Attach(eeprom_);
     bus_.Attach(gpio_);
     bus_.Attach(peaks_);
+    multitrack_.AttachTo(bus_);
 }
 
 uint32_t Envy24htBoard::Read(Block block, uint32_t offset, unsigned width)
@@ -30,6 +34,9 @@ void Envy24htBoard::Write(Block block, uint32_t offset, unsigned width, uint32_t
     bus_.Write(block, offset, width, value);
     Record(PortAccess{true, block, offset, width, value});
     converters_.OnLevels(levelsBefore, gpio_.Levels());
+    // Once acknowledged or masked the line can rise again; a rise that the write
+    // itself causes is reported by the next advance, not inside the driver's write.
+    lineHigh_ = lineHigh_ && InterruptAssertedLocked();
 }
 
 uint8_t Envy24htBoard::RegisterByte(Block block, uint32_t offset) const
@@ -76,21 +83,154 @@ std::vector<std::string> Envy24htBoard::MalformedTransferLog() const
 
 void Envy24htBoard::RaiseInterrupt(uint8_t dmaBits)
 {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     interrupts_.RaiseDma(dmaBits);
+    NotifyIfRose(lock);
 }
 
 void Envy24htBoard::RaiseFifoError(uint8_t errorBits)
 {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     interrupts_.RaiseFifoError(errorBits);
+    NotifyIfRose(lock);
 }
 
 bool Envy24htBoard::InterruptAsserted() const
 {
     const std::lock_guard lock(mutex_);
+    return InterruptAssertedLocked();
+}
+
+bool Envy24htBoard::InterruptAssertedLocked() const
+{
     const uint8_t mask = bus_.Peek(Block::Controller, kInterruptMaskOffset);
     return (interrupts_.ControllerStatus() & ~mask) != 0;
+}
+
+bool Envy24htBoard::LineRoseLocked()
+{
+    const bool high = InterruptAssertedLocked();
+    const bool rose = high && !lineHigh_;
+    lineHigh_ = high;
+    return rose;
+}
+
+void Envy24htBoard::Notify(std::unique_lock<std::mutex>& lock)
+{
+    const std::function<void()> listener = listener_;
+    lock.unlock();
+    if (listener) {
+        listener();
+    }
+}
+
+void Envy24htBoard::NotifyIfRose(std::unique_lock<std::mutex>& lock)
+{
+    if (LineRoseLocked()) {
+        Notify(lock);
+    }
+}
+
+void Envy24htBoard::SetInterruptListener(std::function<void()> listener)
+{
+    const std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
+}
+
+bool Envy24htBoard::RunUntilRise(uint64_t frames, uint64_t& done)
+{
+    bool rose = LineRoseLocked();
+    while (!rose && done < frames && multitrack_.SampleRate(bus_.Storage()) != SampleClock::kNoClock) {
+        multitrack_.Step(bus_.Storage(), interrupts_, memory_.get());
+        ++done;
+        rose = LineRoseLocked();
+    }
+    return rose;
+}
+
+uint64_t Envy24htBoard::AdvanceFrames(uint64_t frames)
+{
+    uint64_t done = 0;
+    for (;;) {
+        std::unique_lock lock(mutex_);
+        if (!RunUntilRise(frames, done)) {
+            return done;
+        }
+        Notify(lock);
+    }
+}
+
+uint64_t Envy24htBoard::AdvanceTime(std::chrono::nanoseconds time)
+{
+    if (time.count() < 0) {
+        throw std::invalid_argument("the board's time only goes forward");
+    }
+    uint64_t frames = 0;
+    {
+        const std::lock_guard lock(mutex_);
+        frames = multitrack_.FramesIn(static_cast<uint64_t>(time.count()), bus_.Storage());
+    }
+    return AdvanceFrames(frames);
+}
+
+uint32_t Envy24htBoard::SampleRate() const
+{
+    const std::lock_guard lock(mutex_);
+    return multitrack_.SampleRate(bus_.Storage());
+}
+
+void Envy24htBoard::ConnectBusMemory(std::shared_ptr<BusMemory> memory)
+{
+    const std::lock_guard lock(mutex_);
+    memory_ = std::move(memory);
+}
+
+uint32_t Envy24htBoard::DmaFaultCount() const
+{
+    const std::lock_guard lock(mutex_);
+    return multitrack_.DmaFaultCount();
+}
+
+std::vector<DmaFault> Envy24htBoard::DmaFaults() const
+{
+    const std::lock_guard lock(mutex_);
+    return multitrack_.DmaFaults();
+}
+
+void Envy24htBoard::SetAdcInput(SignalSource source)
+{
+    const std::lock_guard lock(mutex_);
+    multitrack_.SetAdcInput(std::move(source));
+}
+
+void Envy24htBoard::SetSpdifInput(SignalSource source)
+{
+    const std::lock_guard lock(mutex_);
+    multitrack_.SetSpdifInput(std::move(source));
+}
+
+void Envy24htBoard::SetSpdifInputRate(uint32_t hz)
+{
+    const std::lock_guard lock(mutex_);
+    multitrack_.SetSpdifInputRate(hz);
+}
+
+CapturedAudio Envy24htBoard::TakeDacOutput()
+{
+    const std::lock_guard lock(mutex_);
+    return multitrack_.TakeDacOutput();
+}
+
+CapturedAudio Envy24htBoard::TakeSpdifOutput()
+{
+    const std::lock_guard lock(mutex_);
+    return multitrack_.TakeSpdifOutput();
+}
+
+void Envy24htBoard::SetCaptureLimit(size_t frames)
+{
+    const std::lock_guard lock(mutex_);
+    multitrack_.SetCaptureLimit(frames);
 }
 
 void Envy24htBoard::SetPeakLevel(unsigned index, uint8_t level)

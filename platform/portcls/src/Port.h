@@ -4,11 +4,31 @@
 #pragma once
 
 #include "platform/portcls/PortCls.h"
+#include "platform/portcls/src/MasterDmaChannel.h"
 
 namespace portcls::detail {
 
+// What a port adds to the methods all ports share, by port interface.
+template <class Interface>
+class CPortFace : public Interface {};
+
+template <>
+class CPortFace<IPortWaveCyclic> : public IPortWaveCyclic {
+public:
+    STDMETHODIMP_(NTSTATUS) NewMasterDmaChannel(PDMACHANNEL* dmaChannel, PUNKNOWN outerUnknown,
+                                                PRESOURCELIST resourceList, ULONG maximumLength,
+                                                BOOLEAN dma32BitAddresses, BOOLEAN dma64BitAddresses,
+                                                DMA_WIDTH dmaWidth, DMA_SPEED dmaSpeed) override
+    {
+        UNREFERENCED_PARAMETER(resourceList);
+        return portcls::detail::NewMasterDmaChannel(dmaChannel, outerUnknown, nullptr, maximumLength,
+                                                    dma32BitAddresses, dma64BitAddresses, dmaWidth, dmaSpeed,
+                                                    NonPagedPool);
+    }
+};
+
 template <class Interface, const GUID& InterfaceId>
-class CPort final : public Interface, public CUnknown {
+class CPort final : public CPortFace<Interface>, public CUnknown {
 public:
     DECLARE_STD_UNKNOWN();
     DEFINE_STD_CONSTRUCTOR(CPort);

@@ -1,0 +1,189 @@
+// Throughput of CSampleDmaChannel's CopyTo and CopyFrom over a whole 0xC000-byte
+// hardware buffer (the miniport's buffer size), against memcpy of the same hardware
+// bytes measured in the same run. Prints each copy's throughput as a ratio to
+// memcpy's (medians; 1.00x = as fast as memcpy).
+#include "driver/wave/SampleDmaChannel.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr ULONG kHardwareBytes = 0xC000;
+
+struct Layout {
+    const char* name;
+    USHORT channels;
+    USHORT bits;
+    UCHAR pairs;
+};
+
+const Layout kPlayLayouts[] = {
+    {"16-bit stereo", 2, 16, 1},
+    {"24-bit stereo", 2, 24, 1},
+    {"16-bit 6-channel + S/PDIF copy", 6, 16, 3},
+};
+
+const Layout kRecordLayouts[] = {
+    {"16-bit stereo", 2, 16, 1},
+    {"24-bit stereo", 2, 24, 1},
+    {"16-bit mono", 1, 16, 1},
+};
+
+// A port, the slot's channel with a format, and the S/PDIF slot for the companion copy.
+class Rig {
+public:
+    Rig(const Layout& layout, bool capture)
+    {
+        PPORT port = nullptr;
+        PcNewPort(&port, CLSID_PortWaveCyclic);
+        port->QueryInterface(IID_IPortWaveCyclic, reinterpret_cast<PVOID*>(&port_));
+        port->Release();
+        owner_.hardware = &hardware_;
+        hardware_.stereoPairs = layout.pairs;
+        spdif_ = NewChannel(SAMPLE_DMA_SPDIF_SLOT, FALSE);
+        channel_ = NewChannel(capture ? 2 : SAMPLE_DMA_MULTICHANNEL_SLOT, capture);
+        struct {
+            KSDATAFORMAT header;
+            WAVEFORMATEX wave;
+        } format = {};
+        format.header.FormatSize = sizeof(KSDATAFORMAT) + sizeof(WAVEFORMATEX);
+        format.header.Specifier = KSDATAFORMAT_SPECIFIER_WAVEFORMATEX;
+        format.wave.nChannels = layout.channels;
+        format.wave.wBitsPerSample = layout.bits;
+        channel_->SetFormatInfo(capture, &format.header);
+        client_.assign(channel_->AllocatedBufferSize(), 0);
+        for (size_t i = 0; i < client_.size(); ++i) {
+            client_[i] = static_cast<UCHAR>(i * 7);
+        }
+    }
+    ~Rig()
+    {
+        channel_->Release();
+        spdif_->Release();
+        port_->Release();
+    }
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    CSampleDmaChannel& Channel() { return *channel_; }
+    UCHAR* Client() { return client_.data(); }
+    ULONG ClientBytes() const { return ULONG(client_.size()); }
+
+private:
+    CSampleDmaChannel* NewChannel(ULONG slot, BOOLEAN capture)
+    {
+        CSampleDmaChannel* channel = nullptr;
+        NewSampleDmaChannel(&channel, nullptr, NonPagedPool);
+        channel->Init(&owner_, port_, capture, slot);
+        channel->AllocateBuffer(kHardwareBytes, nullptr);
+        return channel;
+    }
+
+    CHardware hardware_;
+    SAMPLE_DMA_OWNER owner_ = {};
+    PPORTWAVECYCLIC port_ = nullptr;
+    CSampleDmaChannel* spdif_ = nullptr;
+    CSampleDmaChannel* channel_ = nullptr;
+    std::vector<UCHAR> client_;
+};
+
+void BM_Memcpy(benchmark::State& state)
+{
+    std::vector<UCHAR> from(kHardwareBytes, 0x5A);
+    std::vector<UCHAR> to(kHardwareBytes);
+    for (auto _ : state) {
+        std::memcpy(to.data(), from.data(), kHardwareBytes);
+        benchmark::DoNotOptimize(to.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kHardwareBytes);
+}
+
+void BM_CopyTo(benchmark::State& state, Layout layout)
+{
+    Rig rig(layout, false);
+    CSampleDmaChannel& channel = rig.Channel();
+    for (auto _ : state) {
+        channel.CopyTo(channel.SystemAddress(), rig.Client(), rig.ClientBytes());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kHardwareBytes);
+}
+
+void BM_CopyFrom(benchmark::State& state, Layout layout)
+{
+    Rig rig(layout, true);
+    CSampleDmaChannel& channel = rig.Channel();
+    for (auto _ : state) {
+        channel.CopyFrom(rig.Client(), channel.SystemAddress(), rig.ClientBytes());
+        benchmark::DoNotOptimize(rig.Client());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kHardwareBytes);
+}
+
+// Keeps the medians so that the ratios can be printed after the run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.aggregate_name == "median") {
+                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+    }
+    double Median(const std::string& name) const
+    {
+        const auto it = medians_.find(name);
+        return it == medians_.end() ? 0.0 : it->second;
+    }
+
+private:
+    std::map<std::string, double> medians_;
+};
+
+std::string Name(const char* copy, const Layout& layout) { return std::string(copy) + "/" + layout.name; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::RegisterBenchmark("memcpy/0xC000 bytes", BM_Memcpy)->Repetitions(5)->ReportAggregatesOnly(true);
+    for (const Layout& layout : kPlayLayouts) {
+        benchmark::RegisterBenchmark(Name("CopyTo", layout).c_str(), BM_CopyTo, layout)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+    for (const Layout& layout : kRecordLayouts) {
+        benchmark::RegisterBenchmark(Name("CopyFrom", layout).c_str(), BM_CopyFrom, layout)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double baseline = reporter.Median("memcpy/0xC000 bytes");
+    auto print = [&](const char* copy, const Layout& layout) {
+        const double time = reporter.Median(Name(copy, layout));
+        if (baseline > 0 && time > 0) {
+            std::printf("%-8s %-32s %.2fx memcpy throughput (same 0xC000 hardware bytes)\n", copy, layout.name,
+                        baseline / time);
+        }
+    };
+    for (const Layout& layout : kPlayLayouts) {
+        print("CopyTo", layout);
+    }
+    for (const Layout& layout : kRecordLayouts) {
+        print("CopyFrom", layout);
+    }
+    return 0;
+}

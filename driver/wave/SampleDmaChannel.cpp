@@ -1,0 +1,511 @@
+// CSampleDmaChannel: sizes in client units over a hardware-unit buffer, and the
+// sample conversions of CopyTo and CopyFrom.
+#include "driver/wave/SampleDmaChannel.h"
+
+#include "driver/adapter/AdapterCommon.h"
+
+namespace {
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "client samples are little-endian words");
+
+constexpr ULONG kMaximumPairs = 4;
+constexpr ULONG kMaximumChannels = 2 * kMaximumPairs;
+constexpr ULONG kWaveFormatSize = sizeof(KSDATAFORMAT) + sizeof(WAVEFORMATEX); // 82
+
+// Hardware word of client position j within a frame of 3 or 4 stereo pairs: the
+// client's front, center/LFE, back, side pairs land on the controller's front,
+// rear, center/LFE and back-surround outputs.
+constexpr UCHAR kHardwareOrder[kMaximumChannels] = {0, 1, 4, 5, 2, 3, 6, 7};
+
+// ---- One sample ------------------------------------------------------------------------
+// A client sample of Bytes bytes in the top bits of a hardware word. 8-bit samples
+// are unsigned around 128: flipping the top bit makes them signed.
+template <ULONG Bytes>
+inline ULONG ToWord(const UCHAR* p)
+{
+    if constexpr (Bytes == 1) {
+        return ULONG(UCHAR(p[0] ^ 0x80)) << 24;
+    } else if constexpr (Bytes == 2) {
+        USHORT value;
+        __builtin_memcpy(&value, p, sizeof value);
+        return ULONG(value) << 16;
+    } else if constexpr (Bytes == 3) {
+        return (ULONG(p[0]) << 8) | (ULONG(p[1]) << 16) | (ULONG(p[2]) << 24);
+    } else {
+        ULONG value;
+        __builtin_memcpy(&value, p, sizeof value);
+        return value;
+    }
+}
+
+// The top Bytes bytes of a hardware word as a client sample.
+template <ULONG Bytes>
+inline void FromWord(UCHAR* p, ULONG word)
+{
+    if constexpr (Bytes == 1) {
+        p[0] = UCHAR((word >> 24) ^ 0x80);
+    } else if constexpr (Bytes == 2) {
+        const USHORT value = USHORT(word >> 16);
+        __builtin_memcpy(p, &value, sizeof value);
+    } else if constexpr (Bytes == 3) {
+        p[0] = UCHAR(word >> 8);
+        p[1] = UCHAR(word >> 16);
+        p[2] = UCHAR(word >> 24);
+    } else {
+        __builtin_memcpy(p, &word, sizeof word);
+    }
+}
+
+inline ULONG ToWordOf(ULONG bytes, const UCHAR* p)
+{
+    switch (bytes) {
+    case 1:
+        return ToWord<1>(p);
+    case 2:
+        return ToWord<2>(p);
+    case 3:
+        return ToWord<3>(p);
+    default:
+        return ToWord<4>(p);
+    }
+}
+
+// ---- Playback ----------------------------------------------------------------------------
+// Whole frames of 2 x Pairs client samples; with Spdif the front pair of each frame
+// also goes to the next two words of spdif.
+template <ULONG Bytes, ULONG Pairs, bool Reorder, bool Spdif>
+void PlayFrames(ULONG* __restrict frame, ULONG* __restrict spdif, const UCHAR* __restrict source, ULONG frames)
+{
+    constexpr ULONG kWords = 2 * Pairs;
+    for (ULONG f = 0; f < frames; ++f) {
+        for (ULONG j = 0; j < kWords; ++j) {
+            const ULONG word = ToWord<Bytes>(source + j * Bytes);
+            frame[Reorder ? kHardwareOrder[j] : j] = word;
+            if constexpr (Spdif) {
+                if (j < 2) {
+                    spdif[j] = word;
+                }
+            }
+        }
+        frame += kWords;
+        source += kWords * Bytes;
+        if constexpr (Spdif) {
+            spdif += 2;
+        }
+    }
+}
+
+// Mono: each client sample to both words of a stereo frame (and of the S/PDIF frame).
+template <ULONG Bytes, bool Spdif>
+void PlayMono(ULONG* __restrict frame, ULONG* __restrict spdif, const UCHAR* __restrict source, ULONG samples)
+{
+    for (ULONG i = 0; i < samples; ++i) {
+        const ULONG word = ToWord<Bytes>(source + i * Bytes);
+        frame[2 * i] = word;
+        frame[2 * i + 1] = word;
+        if constexpr (Spdif) {
+            spdif[2 * i] = word;
+            spdif[2 * i + 1] = word;
+        }
+    }
+}
+
+using PlayRoutine = void (*)(ULONG*, ULONG*, const UCHAR*, ULONG);
+
+template <ULONG Bytes, bool Spdif>
+PlayRoutine SelectLayout(ULONG pairs, bool reorder)
+{
+    switch (pairs) {
+    case 1:
+        return PlayFrames<Bytes, 1, false, Spdif>;
+    case 2:
+        return PlayFrames<Bytes, 2, false, Spdif>;
+    case 3:
+        return reorder ? PlayFrames<Bytes, 3, true, Spdif> : PlayFrames<Bytes, 3, false, Spdif>;
+    default:
+        return reorder ? PlayFrames<Bytes, 4, true, Spdif> : PlayFrames<Bytes, 4, false, Spdif>;
+    }
+}
+
+template <bool Spdif>
+PlayRoutine SelectFrames(ULONG bytes, ULONG pairs, bool reorder)
+{
+    switch (bytes) {
+    case 1:
+        return SelectLayout<1, Spdif>(pairs, reorder);
+    case 2:
+        return SelectLayout<2, Spdif>(pairs, reorder);
+    case 3:
+        return SelectLayout<3, Spdif>(pairs, reorder);
+    default:
+        return SelectLayout<4, Spdif>(pairs, reorder);
+    }
+}
+
+template <bool Spdif>
+PlayRoutine SelectMono(ULONG bytes)
+{
+    switch (bytes) {
+    case 1:
+        return PlayMono<1, Spdif>;
+    case 2:
+        return PlayMono<2, Spdif>;
+    case 3:
+        return PlayMono<3, Spdif>;
+    default:
+        return PlayMono<4, Spdif>;
+    }
+}
+
+// Part of one frame: count samples from frame position `position` on (copies that
+// start or end inside a frame).
+void PlayPartialFrame(ULONG* frame, ULONG* spdifPair, const UCHAR* source, ULONG position, ULONG count,
+                      ULONG bytes, bool reorder)
+{
+    for (ULONG k = 0; k < count; ++k) {
+        const ULONG j = position + k;
+        const ULONG word = ToWordOf(bytes, source + k * bytes);
+        frame[reorder ? kHardwareOrder[j] : j] = word;
+        if (spdifPair && j < 2) {
+            spdifPair[j] = word;
+        }
+    }
+}
+
+// ---- Record ------------------------------------------------------------------------------
+template <ULONG Bytes>
+void RecordStereo(UCHAR* __restrict destination, const ULONG* __restrict words, ULONG samples)
+{
+    for (ULONG i = 0; i < samples; ++i) {
+        FromWord<Bytes>(destination + i * Bytes, words[i]);
+    }
+}
+
+// Mono: the mean of a frame's left and right words, each halved first (toward
+// zero) so that the sum cannot overflow.
+template <ULONG Bytes>
+void RecordMono(UCHAR* __restrict destination, const ULONG* __restrict frames, ULONG samples)
+{
+    for (ULONG i = 0; i < samples; ++i) {
+        const LONG left = LONG(frames[2 * i]);
+        const LONG right = LONG(frames[2 * i + 1]);
+        FromWord<Bytes>(destination + i * Bytes, ULONG(left / 2 + right / 2));
+    }
+}
+
+using RecordRoutine = void (*)(UCHAR*, const ULONG*, ULONG);
+
+RecordRoutine SelectRecord(ULONG bytes, bool mono)
+{
+    switch (bytes) {
+    case 1:
+        return mono ? RecordMono<1> : RecordStereo<1>;
+    case 2:
+        return mono ? RecordMono<2> : RecordStereo<2>;
+    case 3:
+        return mono ? RecordMono<3> : RecordStereo<3>;
+    default:
+        return mono ? RecordMono<4> : RecordStereo<4>;
+    }
+}
+
+ULONG Smaller(ULONG a, ULONG b) { return a < b ? a : b; }
+
+}  // namespace
+
+// ---- Object ------------------------------------------------------------------------------
+NTSTATUS NewSampleDmaChannel(PSAMPLEDMACHANNEL* channel, PUNKNOWN outerUnknown, POOL_TYPE poolType)
+{
+    if (!channel) {
+        return STATUS_INVALID_PARAMETER;
+    }
+    *channel = new (poolType, POOL_TAG_NEW) CSampleDmaChannel(outerUnknown);
+    if (!*channel) {
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    (*channel)->AddRef();
+    return STATUS_SUCCESS;
+}
+
+CSampleDmaChannel::CSampleDmaChannel(PUNKNOWN outerUnknown)
+    : CUnknown(outerUnknown), bitsPerSample(32), bytesPerSample(4)
+{
+}
+
+CSampleDmaChannel::~CSampleDmaChannel()
+{
+    FreeBuffer();
+    if (inner) {
+        inner->Release();
+    }
+}
+
+STDMETHODIMP_(NTSTATUS) CSampleDmaChannel::NonDelegatingQueryInterface(REFIID interfaceId, PVOID* object)
+{
+    if (IsEqualGUID(interfaceId, IID_IUnknown)) {
+        *object = QICASTUNKNOWN(PDMACHANNEL);
+    } else if (IsEqualGUID(interfaceId, IID_IDmaChannel) || IsEqualGUID(interfaceId, IID_ISampleDmaChannel)) {
+        *object = QICAST(PDMACHANNEL);
+    } else {
+        *object = nullptr;
+        return STATUS_INVALID_PARAMETER;
+    }
+    AddRef();
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CSampleDmaChannel::Init(PSAMPLE_DMA_OWNER ownerState, PPORTWAVECYCLIC port, BOOLEAN captureChannel,
+                                 ULONG slot)
+{
+    if (!ownerState || !ownerState->hardware || !port || slot >= SAMPLE_DMA_SLOT_COUNT) {
+        return STATUS_INVALID_PARAMETER;
+    }
+    if (inner) {
+        return STATUS_INVALID_DEVICE_REQUEST;
+    }
+    PDMACHANNEL master = nullptr;
+    const NTSTATUS status = port->NewMasterDmaChannel(&master, nullptr, nullptr, SAMPLE_DMA_MAXIMUM_LENGTH, TRUE,
+                                                      FALSE, Width32Bits, MaximumDmaSpeed);
+    if (!NT_SUCCESS(status) || !master) {
+        return STATUS_INSUFFICIENT_RESOURCES;
+    }
+    inner = master;
+    owner = ownerState;
+    index = slot;
+    capture = captureChannel;
+    bitsPerSample = 32;
+    bytesPerSample = 4;
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CSampleDmaChannel::SetFormatInfo(BOOLEAN captureChannel, PKSDATAFORMAT dataFormat)
+{
+    if (dataFormat && dataFormat->FormatSize >= kWaveFormatSize &&
+        IsEqualGUID(dataFormat->Specifier, KSDATAFORMAT_SPECIFIER_WAVEFORMATEX)) {
+        const auto* wave = reinterpret_cast<const WAVEFORMATEX*>(dataFormat + 1);
+        const ULONG bits = wave->wBitsPerSample;
+        const ULONG count = wave->nChannels;
+        // Widths the copies handle; anything else would leave them without a
+        // sample size.
+        if ((bits != 8 && bits != 16 && bits != 24 && bits != 32) || count == 0 || count > kMaximumChannels) {
+            return STATUS_INVALID_PARAMETER;
+        }
+        channels = count;
+        bitsPerSample = bits;
+        bytesPerSample = bits / 8;
+    }
+    capture = captureChannel;
+    transferCount = 0;
+    return STATUS_SUCCESS;
+}
+
+void CSampleDmaChannel::ResetPosition() { transferCount = 0; }
+
+// ---- Sizes -------------------------------------------------------------------------------
+ULONG CSampleDmaChannel::HardwareBytes(ULONG clientBytes) const
+{
+    ULONGLONG bytes = clientBytes;
+    if (channels == 1) {
+        bytes *= 2;
+    }
+    if (bytesPerSample != 4) {
+        bytes = bytes / bytesPerSample * 4;
+    }
+    return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : ULONG(bytes);
+}
+
+ULONGLONG CSampleDmaChannel::ClientBytes64(ULONGLONG hardwareBytes) const
+{
+    if (channels == 1) {
+        hardwareBytes /= 2;
+    }
+    if (bytesPerSample != 4) {
+        hardwareBytes = hardwareBytes * bytesPerSample / 4;
+    }
+    return hardwareBytes;
+}
+
+ULONG CSampleDmaChannel::ClientBytes(ULONG hardwareBytes) const { return ULONG(ClientBytes64(hardwareBytes)); }
+
+// ---- IDmaChannel ---------------------------------------------------------------------------
+STDMETHODIMP_(NTSTATUS) CSampleDmaChannel::AllocateBuffer(ULONG bufferSize, PPHYSICAL_ADDRESS physicalAddressConstraint)
+{
+    if (!inner) {
+        return STATUS_INVALID_DEVICE_REQUEST;
+    }
+    const ULONG hardwareSize = HardwareBytes(bufferSize);
+    const NTSTATUS status = inner->AllocateBuffer(hardwareSize, physicalAddressConstraint);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    bufferVA = inner->SystemAddress();
+    hwBytes = hardwareSize;
+    allocatedHwBytes = inner->AllocatedBufferSize();
+    if (index == SAMPLE_DMA_SPDIF_SLOT) {
+        owner->spdifBuffer = bufferVA;
+        owner->spdifBufferBytes = allocatedHwBytes;
+    }
+    return STATUS_SUCCESS;
+}
+
+STDMETHODIMP_(void) CSampleDmaChannel::FreeBuffer()
+{
+    if (!bufferVA) {
+        return;
+    }
+    // The multichannel slot must not copy into a freed S/PDIF buffer.
+    if (index == SAMPLE_DMA_SPDIF_SLOT && owner->spdifBuffer == bufferVA) {
+        owner->spdifBuffer = nullptr;
+        owner->spdifBufferBytes = 0;
+    }
+    bufferVA = nullptr;
+    hwBytes = 0;
+    allocatedHwBytes = 0;
+    inner->FreeBuffer();
+}
+
+// Client bytes CopyTo has written since the last reset.
+STDMETHODIMP_(ULONG) CSampleDmaChannel::TransferCount() { return ULONG(ClientBytes64(ULONGLONG(transferCount) * 4)); }
+
+STDMETHODIMP_(ULONG) CSampleDmaChannel::MaximumBufferSize() { return inner ? ClientBytes(inner->MaximumBufferSize()) : 0; }
+
+STDMETHODIMP_(ULONG) CSampleDmaChannel::AllocatedBufferSize()
+{
+    return inner ? ClientBytes(inner->AllocatedBufferSize()) : 0;
+}
+
+STDMETHODIMP_(ULONG) CSampleDmaChannel::BufferSize() { return inner ? ClientBytes(inner->BufferSize()) : 0; }
+
+STDMETHODIMP_(void) CSampleDmaChannel::SetBufferSize(ULONG bufferSize)
+{
+    hwBytes = HardwareBytes(bufferSize);
+    if (inner) {
+        inner->SetBufferSize(hwBytes);
+    }
+}
+
+STDMETHODIMP_(PVOID) CSampleDmaChannel::SystemAddress() { return inner ? inner->SystemAddress() : nullptr; }
+
+STDMETHODIMP_(PHYSICAL_ADDRESS) CSampleDmaChannel::PhysicalAddress()
+{
+    if (inner) {
+        return inner->PhysicalAddress();
+    }
+    PHYSICAL_ADDRESS none = {};
+    return none;
+}
+
+STDMETHODIMP_(PADAPTER_OBJECT) CSampleDmaChannel::GetAdapterObject()
+{
+    return inner ? inner->GetAdapterObject() : nullptr;
+}
+
+// ---- Copies --------------------------------------------------------------------------------
+// destination lies in the buffer, at an offset the port computed in client units.
+// Writes stay inside the allocated buffer (and the S/PDIF buffer): a copy that
+// would run past the last whole frame is cut there.
+STDMETHODIMP_(void) CSampleDmaChannel::CopyTo(PVOID destination, PVOID source, ULONG byteCount)
+{
+    const auto* base = static_cast<const UCHAR*>(bufferVA);
+    const auto* target = static_cast<const UCHAR*>(destination);
+    if (!base || !source || target < base) {
+        return;
+    }
+    const ULONG bytes = bytesPerSample;
+    const ULONG_PTR firstSample = ULONG_PTR(target - base) / bytes;
+    ULONG samples = byteCount / bytes;
+    const auto* from = static_cast<const UCHAR*>(source);
+    const CHardware* hardware = owner->hardware;
+    const bool passThrough = hardware->passThroughActive != FALSE;
+
+    // The companion copy feeds the S/PDIF output from the multichannel slot; the
+    // S/PDIF slot's own stream is the pass-through one.
+    ULONG* spdif = nullptr;
+    ULONG spdifFrames = 0;
+    if (!passThrough && index == SAMPLE_DMA_MULTICHANNEL_SLOT && owner->spdifBuffer) {
+        spdif = static_cast<ULONG*>(owner->spdifBuffer);
+        spdifFrames = owner->spdifBufferBytes / 8;
+    }
+    ULONG* words = static_cast<ULONG*>(bufferVA);
+
+    if (channels == 1) {
+        const ULONG frames = allocatedHwBytes / 8;
+        if (firstSample >= frames) {
+            return;
+        }
+        samples = Smaller(samples, ULONG(frames - firstSample));
+        transferCount += 2 * samples;
+        const ULONG first = ULONG(firstSample);
+        const ULONG withSpdif = (spdif && first < spdifFrames) ? Smaller(samples, spdifFrames - first) : 0;
+        if (withSpdif) {
+            SelectMono<true>(bytes)(words + 2 * first, spdif + 2 * first, from, withSpdif);
+        }
+        if (samples > withSpdif) {
+            SelectMono<false>(bytes)(words + 2 * (first + withSpdif), nullptr, from + withSpdif * bytes,
+                                     samples - withSpdif);
+        }
+        return;
+    }
+
+    ULONG pairs = hardware->stereoPairs;
+    pairs = pairs < 1 ? 1 : (pairs > kMaximumPairs ? kMaximumPairs : pairs);
+    const bool reorder = !passThrough && pairs >= 3;
+    const ULONG frameWords = 2 * pairs;
+    const ULONG bufferWords = allocatedHwBytes / 4;
+    const ULONG usableWords = bufferWords - bufferWords % frameWords;
+    if (firstSample >= usableWords) {
+        return;
+    }
+    samples = Smaller(samples, ULONG(usableWords - firstSample));
+    transferCount += samples;
+
+    ULONG frame = ULONG(firstSample) / frameWords;
+    const ULONG position = ULONG(firstSample) % frameWords;
+    auto spdifPairOf = [&](ULONG f) { return (spdif && f < spdifFrames) ? spdif + 2 * f : nullptr; };
+    if (position != 0) {
+        const ULONG count = Smaller(samples, frameWords - position);
+        PlayPartialFrame(words + frame * frameWords, spdifPairOf(frame), from, position, count, bytes, reorder);
+        from += count * bytes;
+        samples -= count;
+        ++frame;
+    }
+    const ULONG frames = samples / frameWords;
+    if (frames) {
+        const ULONG withSpdif = (spdif && frame < spdifFrames) ? Smaller(frames, spdifFrames - frame) : 0;
+        if (withSpdif) {
+            SelectFrames<true>(bytes, pairs, reorder)(words + frame * frameWords, spdif + 2 * frame, from, withSpdif);
+        }
+        if (frames > withSpdif) {
+            SelectFrames<false>(bytes, pairs, reorder)(words + (frame + withSpdif) * frameWords, nullptr,
+                                                       from + withSpdif * frameWords * bytes, frames - withSpdif);
+        }
+        from += frames * frameWords * bytes;
+        frame += frames;
+    }
+    const ULONG rest = samples % frameWords;
+    if (rest) {
+        PlayPartialFrame(words + frame * frameWords, spdifPairOf(frame), from, 0, rest, bytes, reorder);
+    }
+}
+
+// source lies in the buffer, at an offset the port computed in client units.
+STDMETHODIMP_(void) CSampleDmaChannel::CopyFrom(PVOID destination, PVOID source, ULONG byteCount)
+{
+    const auto* base = static_cast<const UCHAR*>(bufferVA);
+    const auto* from = static_cast<const UCHAR*>(source);
+    if (!base || !destination || from < base) {
+        return;
+    }
+    const ULONG bytes = bytesPerSample;
+    const ULONG_PTR firstSample = ULONG_PTR(from - base) / bytes;
+    const bool mono = channels == 1;
+    // Mono samples come from whole stereo frames.
+    const ULONG wordsPerSample = mono ? 2 : 1;
+    const ULONG available = allocatedHwBytes / 4 / wordsPerSample;
+    if (firstSample >= available) {
+        return;
+    }
+    const ULONG samples = Smaller(byteCount / bytes, ULONG(available - firstSample));
+    const ULONG* words = static_cast<const ULONG*>(bufferVA) + firstSample * wordsPerSample;
+    SelectRecord(bytes, mono)(static_cast<UCHAR*>(destination), words, samples);
+}

@@ -1,0 +1,155 @@
+#include "sim/envy24ht/Multitrack.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+
+namespace {
+constexpr Block M = Block::Multitrack;
+constexpr uint32_t kMaskOffset = 0x03;
+constexpr uint32_t kChannelCountOffset = 0x19;
+constexpr uint32_t kSpdifConfigOffset = 0x07;  // controller block
+constexpr uint8_t kSpdifOutputEnable = 0x80;
+
+// Registers of the engines; only the multichannel engine's length and period have
+// a high byte (M+0x16, M+0x1E).
+constexpr DmaEngineLayout kMultichannel{0x01, 0x10, 0x14, 0x1C, 3};
+constexpr DmaEngineLayout kRecord{0x02, 0x20, 0x24, 0x26, 2};
+constexpr DmaEngineLayout kSpdifRecord{0x04, 0x30, 0x34, 0x36, 2};
+constexpr DmaEngineLayout kSpdifPlayback{0x80, 0x40, 0x44, 0x46, 2};
+}  // namespace
+
+Multitrack::Multitrack()
+    : multichannel_(kMultichannel),
+      record_(kRecord),
+      spdifRecord_(kSpdifRecord),
+      spdifPlayback_(kSpdifPlayback),
+      control_({&multichannel_, &record_, &spdifRecord_, &spdifPlayback_})
+{
+}
+
+void Multitrack::AttachTo(RegisterBus& bus)
+{
+    bus.Attach(multichannel_);
+    bus.Attach(record_);
+    bus.Attach(spdifRecord_);
+    bus.Attach(spdifPlayback_);
+    bus.Attach(control_);
+}
+
+uint32_t Multitrack::SampleRate(const RegisterFile& registers) const
+{
+    return SampleClock::Rate(registers.Byte(M, SampleClock::kRateOffset), spdifInRate_);
+}
+
+uint64_t Multitrack::FramesIn(uint64_t nanoseconds, const RegisterFile& registers)
+{
+    return clock_.FramesIn(nanoseconds, SampleRate(registers));
+}
+
+void Multitrack::SetSpdifInputRate(uint32_t hz)
+{
+    if (hz > kMaxSpdifInputRate) {
+        throw std::invalid_argument("S/PDIF input rate " + std::to_string(hz) + " Hz is above " +
+                                    std::to_string(kMaxSpdifInputRate));
+    }
+    spdifInRate_ = hz;
+}
+
+void Multitrack::SetCaptureLimit(size_t frames)
+{
+    dac_.SetLimit(frames);
+    spdifOut_.SetLimit(frames);
+}
+
+size_t Multitrack::MultichannelWords(const RegisterFile& registers)
+{
+    // 3, 2, 1, 0 give 2, 4, 6, 8 channels.
+    return kDacChannels - 2 * (registers.Byte(M, kChannelCountOffset) & 0x03);
+}
+
+bool Multitrack::SpdifTransmitterOn(const RegisterFile& registers)
+{
+    return (registers.Byte(Block::Controller, kSpdifConfigOffset) & kSpdifOutputEnable) != 0;
+}
+
+void Multitrack::Step(const RegisterFile& registers, InterruptStatus& interrupts, BusMemory* memory)
+{
+    const uint32_t rate = SampleRate(registers);
+    const InputFrames inputs{adc_.Next(rate), spdifInRate_ != 0 ? spdifIn_.Next(rate) : StereoFrame{}};
+    Cycle cycle{memory, interrupts};
+    Played played;
+    played.dacFed = Play(multichannel_, std::span(played.dac).first(MultichannelWords(registers)), cycle);
+    played.spdifFed = Play(spdifPlayback_, played.spdif, cycle);
+    Record(record_, inputs.adc, cycle);
+    Record(spdifRecord_, inputs.spdif, cycle);
+
+    const OutputRouting routing = OutputRouting::Read(registers);
+    CaptureDac(routing, inputs, played);
+    if (SpdifTransmitterOn(registers)) {
+        CaptureSpdif(routing, inputs, played);
+    }
+    const uint8_t mask = registers.Byte(M, kMaskOffset);
+    interrupts.RaiseDma(static_cast<uint8_t>(cycle.periods & ~mask));
+}
+
+bool Multitrack::Play(DmaEngine& engine, std::span<uint32_t> frame, Cycle& cycle)
+{
+    return control_.Moving(engine) && Account(engine, engine.Play(cycle.memory, frame), cycle);
+}
+
+void Multitrack::Record(DmaEngine& engine, const StereoFrame& frame, Cycle& cycle)
+{
+    if (control_.Moving(engine)) {
+        const std::array words{frame.left, frame.right};
+        Account(engine, engine.Record(cycle.memory, words), cycle);
+    }
+}
+
+bool Multitrack::Account(DmaEngine& engine, const DmaTransfer& transfer, Cycle& cycle)
+{
+    if (transfer.faulted) {
+        Fault(engine, transfer.faultAddress, cycle.interrupts);
+        return false;
+    }
+    if (transfer.periodEnded) {
+        cycle.periods |= engine.Bit();
+    }
+    return true;
+}
+
+void Multitrack::Fault(DmaEngine& engine, uint32_t address, InterruptStatus& interrupts)
+{
+    control_.Abort(engine);
+    // The engine's FIFO runs dry (or over) behind the abort.
+    interrupts.RaiseFifoError(engine.Bit());
+    ++faultCount_;
+    if (faults_.size() < kMaxFaultsKept) {
+        faults_.push_back({engine.Bit(), address});
+    }
+}
+
+void Multitrack::CaptureDac(const OutputRouting& routing, const InputFrames& inputs, const Played& played)
+{
+    if (!played.dacFed) {
+        return;
+    }
+    std::array<uint32_t, kDacChannels> dac = played.dac;
+    dac[0] = OutputRouting::Sample(routing.frontLeft, dac[0], inputs);
+    dac[1] = OutputRouting::Sample(routing.frontRight, dac[1], inputs);
+    dac_.Append(dac);
+}
+
+void Multitrack::CaptureSpdif(const OutputRouting& routing, const InputFrames& inputs, const Played& played)
+{
+    if (!played.spdifFed && !played.dacFed) {
+        return;
+    }
+    const uint32_t* pcm = played.spdifFed ? played.spdif.data() : played.dac.data();
+    const std::array spdif{OutputRouting::Sample(routing.spdifLeft, pcm[0], inputs),
+                           OutputRouting::Sample(routing.spdifRight, pcm[1], inputs)};
+    spdifOut_.Append(spdif);
+}
+
+}  // namespace sim
