@@ -40,7 +40,8 @@ void PrintUsage(FILE* to)
                  "  --ssid 0xNNNN     board id in the EEPROM, overriding the model's\n"
                  "  --cards N         number of boards, 1 to %u (default 1); only 4 are listed\n"
                  "  --settings FILE   the driver's persisted settings (default: %s)\n"
-                 "  --listen ADDR     loopback address to serve, HOST:PORT (default: $%s, else 127.0.0.1:%u)\n"
+                 "  --listen ADDR     loopback address to serve, HOST:PORT; port 0 takes a free one\n"
+                 "                    (default: $%s, else 127.0.0.1:%u)\n"
                  "  --help            this text\n"
                  "\n"
                  "Stop it with Ctrl-C (SIGINT) or SIGTERM; the settings are saved first.\n",
@@ -109,7 +110,7 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
         } else if (arg == "--settings") {
             options->settingsFile = value;
         } else if (arg == "--listen") {
-            auto address = transport::ParseCardAddress(value, error);
+            auto address = transport::ParseCardAddress(value, error, /*anyPort=*/true);
             if (!address) {
                 return false;
             }

@@ -56,7 +56,7 @@ std::string CardAddress::ToString() const
            std::to_string(port);
 }
 
-std::optional<CardAddress> ParseCardAddress(const std::string& text, std::string* error)
+std::optional<CardAddress> ParseCardAddress(const std::string& text, std::string* error, bool anyPort)
 {
     CardAddress address;
     const size_t colon = text.rfind(':');
@@ -64,7 +64,7 @@ std::optional<CardAddress> ParseCardAddress(const std::string& text, std::string
     const std::string port = colon == std::string::npos ? text : text.substr(colon + 1);
     const auto portNumber = ParseNumber(port, 65535);
     const auto hostAddress = host.empty() ? std::optional<uint32_t>(address.ipv4) : ParseIpv4(host);
-    if (!portNumber || *portNumber == 0 || !hostAddress) {
+    if (!portNumber || (*portNumber == 0 && !anyPort) || !hostAddress) {
         if (error != nullptr) {
             *error = "bad card address '" + text + "' (expected HOST:PORT, e.g. 127.0.0.1:" +
                      std::to_string(kDefaultCardPort) + ")";

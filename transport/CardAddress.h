@@ -19,7 +19,10 @@ struct CardAddress {
 };
 
 // "HOST:PORT", ":PORT" or "PORT"; HOST is a dotted IPv4 address or "localhost".
-std::optional<CardAddress> ParseCardAddress(const std::string& text, std::string* error = nullptr);
+// Port 0 ("any free port") only makes sense for listening, so it is refused unless
+// anyPort is set.
+std::optional<CardAddress> ParseCardAddress(const std::string& text, std::string* error = nullptr,
+                                            bool anyPort = false);
 
 // The address clients use: $KRV5_CARD when set, else the default. A malformed
 // variable is reported in `error` and the default is returned.

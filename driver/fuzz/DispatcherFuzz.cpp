@@ -16,7 +16,7 @@
 //   input     `in` bytes (zeros once the data runs out)
 #include "common/ControlProtocol.h"
 #include "driver/adapter/Driver.h"
-#include "driver/tests/SimulatedCard.h"
+#include "cardhost/SimulatedCard.h"
 #include "platform/kernel/host/Clock.h"
 #include "platform/kernel/host/IoManager.h"
 
@@ -52,7 +52,7 @@ constexpr USHORT FIRST_BOARD_ID = 0x1145;
 }
 
 struct Rig {
-    std::vector<std::unique_ptr<krv5test::SimulatedCard>> cards;
+    std::vector<std::unique_ptr<cardhost::SimulatedCard>> cards;
     PFILE_OBJECT file = nullptr;
     std::vector<ULONG> ids; // as the card list hands them out
 };
@@ -73,8 +73,8 @@ Rig& TheRig()
         for (ULONG slot = 0; slot < BOARD_COUNT; ++slot) {
             sim::BoardConfig config;
             config.boardId = boardIds[slot];
-            loaded->cards.push_back(std::make_unique<krv5test::SimulatedCard>(slot, config));
-            const krv5test::SimulatedCard& card = *loaded->cards.back();
+            loaded->cards.push_back(std::make_unique<cardhost::SimulatedCard>(slot, config));
+            const cardhost::SimulatedCard& card = *loaded->cards.back();
             status = kernel::AddDevice(driver, card.PhysicalDevice());
             if (NT_SUCCESS(status)) {
                 status = kernel::StartDevice(card.PhysicalDevice(), card.Resources());

@@ -8,7 +8,7 @@
 
 #include "driver/adapter/Driver.h"
 #include "driver/hardware/Envy24Registers.h"
-#include "driver/tests/SimulatedCard.h"
+#include "cardhost/SimulatedCard.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +16,8 @@
 #include <vector>
 
 namespace krv5test {
+
+using cardhost::SimulatedCard;
 
 class CardTest : public ::testing::Test {
 protected:

@@ -4,8 +4,7 @@
 #   Starts it in the background with its output in LOG and waits until it listens.
 #   Sets CARD_HOST_PID and CARD_HOST_ADDRESS (HOST:PORT as it reported it).
 # start_card_host_anywhere KRV5CARD LOG [krv5-card options...]
-#   The same on a free loopback port; tries again if another program takes the
-#   port between the choice and the bind.
+#   The same on a loopback port the kernel chooses.
 # stop_card_host
 #   SIGTERM (the card host saves its settings then), waits for the end, and kills
 #   it if it does not come. Fails when it had to be killed.
@@ -38,23 +37,11 @@ start_card_host() {
   return 1
 }
 
-# A loopback port free right now: the kernel's choice where python3 is at hand.
-free_port() {
-  if command -v python3 >/dev/null; then
-    python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-  else
-    echo $((20000 + RANDOM % 30000))
-  fi
-}
-
+# On a port the kernel chooses: krv5-card reports the one it got.
 start_card_host_anywhere() {
-  local program=$1 log=$2 _
+  local program=$1 log=$2
   shift 2
-  for _ in 1 2 3; do
-    start_card_host "$program" "$log" --listen "127.0.0.1:$(free_port)" "$@" && return 0
-    [ -x "$program" ] || return 1
-  done
-  return 1
+  start_card_host "$program" "$log" --listen 127.0.0.1:0 "$@"
 }
 
 # The process need not be a child of this shell (a ctest fixture stops what
