@@ -17,7 +17,6 @@ constexpr int32_t kStatusInvalidDeviceRequest = static_cast<int32_t>(0xC0000010)
 
 using transport::Frame;
 using transport::FrameKind;
-using transport::FrameReader;
 
 ClientSession::ClientSession(transport::Socket socket, DeviceBackend& backend)
     : socket_(std::move(socket)), backend_(backend)
@@ -26,22 +25,7 @@ ClientSession::ClientSession(transport::Socket socket, DeviceBackend& backend)
 
 void ClientSession::Run()
 {
-    FrameReader reader;
-    std::vector<uint8_t> chunk(64 * 1024);
-    bool healthy = true;
-    while (healthy) {
-        const long got = socket_.Receive(chunk.data(), chunk.size());
-        if (got <= 0) {
-            break;
-        }
-        reader.Feed(chunk.data(), static_cast<size_t>(got));
-        Frame frame;
-        FrameReader::Result result;
-        while (healthy && (result = reader.Next(frame)) == FrameReader::Result::Frame) {
-            healthy = Handle(frame);
-        }
-        healthy = healthy && result != FrameReader::Result::Malformed;
-    }
+    transport::ReadFrames(socket_, [this](Frame& frame) { return Handle(frame); });
     ReleaseHandle();
     std::lock_guard<std::mutex> lock(sendMutex_);
     connected_ = false;

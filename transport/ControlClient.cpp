@@ -242,33 +242,20 @@ IoStatus ControlClient::QueryBoard(uint32_t cardIndex, std::string* text)
 
 void ControlClient::ReadReplies()
 {
-    FrameReader reader;
-    std::vector<uint8_t> chunk(64 * 1024);
-    for (;;) {
-        const long got = socket_.Receive(chunk.data(), chunk.size());
-        if (got <= 0) {
-            break;
-        }
-        reader.Feed(chunk.data(), static_cast<size_t>(got));
-        Frame frame;
-        FrameReader::Result result;
-        while ((result = reader.Next(frame)) == FrameReader::Result::Frame) {
-            std::shared_ptr<PendingCall> call;
-            {
-                std::lock_guard<std::mutex> lock(callsMutex_);
-                const auto it = calls_.find(frame.id);
-                if (it == calls_.end() || frame.kind != FrameKind::Reply) {
-                    continue;
-                }
-                call = it->second;
-                calls_.erase(it);
+    ReadFrames(socket_, [this](Frame& frame) {
+        std::shared_ptr<PendingCall> call;
+        {
+            std::lock_guard<std::mutex> lock(callsMutex_);
+            const auto it = calls_.find(frame.id);
+            if (it == calls_.end() || frame.kind != FrameKind::Reply) {
+                return true;  // a reply to a call already failed, or noise from a newer host
             }
-            call->Complete({static_cast<int32_t>(frame.code), frame.arg}, &frame.payload);
+            call = it->second;
+            calls_.erase(it);
         }
-        if (result == FrameReader::Result::Malformed) {
-            break;
-        }
-    }
+        call->Complete({static_cast<int32_t>(frame.code), frame.arg}, &frame.payload);
+        return true;
+    });
     {
         std::lock_guard<std::mutex> lock(callsMutex_);
         disconnected_ = true;

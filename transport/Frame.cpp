@@ -1,5 +1,7 @@
 #include "transport/Frame.h"
 
+#include "transport/Socket.h"
+
 #include "common/AsioTransfer.h"
 #include "common/ControlProtocol.h"
 
@@ -103,6 +105,29 @@ FrameReader::Result FrameReader::Next(Frame& frame)
     frame.payload.assign(payload, payload + header.payloadBytes);
     consumed_ += sizeof header + header.payloadBytes;
     return Result::Frame;
+}
+
+void ReadFrames(const Socket& socket, const std::function<bool(Frame&)>& onFrame)
+{
+    FrameReader reader;
+    std::vector<uint8_t> chunk(64 * 1024);
+    for (;;) {
+        const long got = socket.Receive(chunk.data(), chunk.size());
+        if (got <= 0) {
+            return;
+        }
+        reader.Feed(chunk.data(), static_cast<size_t>(got));
+        Frame frame;
+        FrameReader::Result result;
+        while ((result = reader.Next(frame)) == FrameReader::Result::Frame) {
+            if (!onFrame(frame)) {
+                return;
+            }
+        }
+        if (result == FrameReader::Result::Malformed) {
+            return;
+        }
+    }
 }
 
 } // namespace transport

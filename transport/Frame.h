@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,11 @@ private:
     size_t consumed_ = 0;
     std::string error_;
 };
+
+class Socket;
+
+// Reads frames from the socket and hands each to onFrame until the peer closes,
+// a frame is malformed or onFrame returns false.
+void ReadFrames(const Socket& socket, const std::function<bool(Frame&)>& onFrame);
 
 } // namespace transport
