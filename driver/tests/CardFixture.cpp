@@ -1,5 +1,11 @@
 #include "driver/tests/CardFixture.h"
 
+#include "platform/kernel/host/Clock.h"
+
+#include <chrono>
+#include <future>
+#include <thread>
+
 namespace krv5test {
 
 void CardTest::SetUp()
@@ -29,6 +35,27 @@ SimulatedCard& CardTest::AddCard(const sim::BoardConfig& config)
 NTSTATUS CardTest::StartCard(SimulatedCard& card, size_t portRanges)
 {
     return kernel::StartDevice(card.PhysicalDevice(), card.Resources(portRanges));
+}
+
+NTSTATUS CardTest::StopCard(SimulatedCard& card, bool remove)
+{
+    const PDEVICE_OBJECT device = card.PhysicalDevice();
+    const auto done = std::make_shared<std::promise<NTSTATUS>>();
+    std::future<NTSTATUS> status = done->get_future();
+    std::thread pnp([done, device, remove] {
+        done->set_value(remove ? kernel::RemoveDevice(device) : kernel::StopDevice(device));
+    });
+    // Real time only bounds a failure; cycles may pass before the stop reaches the thread.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (status.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (!kernel::RunVirtualTime(SYSTEM_THREAD_CYCLE) || std::chrono::steady_clock::now() > giveUp) {
+            ADD_FAILURE() << "the card's device request did not end";
+            pnp.detach();
+            return STATUS_UNSUCCESSFUL;
+        }
+    }
+    pnp.join();
+    return status.get();
 }
 
 NTSTATUS CardTest::PlugCard(const sim::BoardConfig& config)

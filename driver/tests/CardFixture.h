@@ -30,6 +30,9 @@ protected:
     SimulatedCard& AddCard(const sim::BoardConfig& config = {});
     // Starts an added card with its first portRanges port ranges.
     NTSTATUS StartCard(SimulatedCard& card, size_t portRanges = 2);
+    // Stops (or removes) a card as the plug-and-play manager would, running virtual
+    // time meanwhile: the stop waits for the card's system thread to see it.
+    NTSTATUS StopCard(SimulatedCard& card, bool remove = false);
     // AddCard and StartCard.
     NTSTATUS PlugCard(const sim::BoardConfig& config = {});
 
@@ -59,5 +62,8 @@ constexpr uint16_t DacLevel(unsigned level)
     return static_cast<uint16_t>((level < 127 ? level : 127) + 0x180);
 }
 inline constexpr uint16_t DAC_MUTED = 0x100;
+
+// One cycle of a card's system thread, in kernel clock units.
+inline constexpr ULONGLONG SYSTEM_THREAD_CYCLE = 250 * 10'000;
 
 } // namespace krv5test

@@ -156,25 +156,7 @@ protected:
     // Stops or removes a card. Either waits for the card's system thread, which
     // ends at the end of its cycle, so virtual time runs until the request is done
     // (however late the thread that sends it gets to run).
-    NTSTATUS Withdraw(size_t card, bool remove = false)
-    {
-        const PDEVICE_OBJECT device = Card(card).PhysicalDevice();
-        const auto done = std::make_shared<std::promise<NTSTATUS>>();
-        std::future<NTSTATUS> status = done->get_future();
-        std::thread pnp([done, device, remove] {
-            done->set_value(remove ? kernel::RemoveDevice(device) : kernel::StopDevice(device));
-        });
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (status.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-            if (!kernel::RunVirtualTime(THREAD_CYCLE) || std::chrono::steady_clock::now() > giveUp) {
-                ADD_FAILURE() << "the card's device request did not end";
-                pnp.detach();
-                return STATUS_UNSUCCESSFUL;
-            }
-        }
-        pnp.join();
-        return status.get();
-    }
+    NTSTATUS Withdraw(size_t card, bool remove = false) { return StopCard(Card(card), remove); }
 
     PFILE_OBJECT file_ = nullptr;
 };

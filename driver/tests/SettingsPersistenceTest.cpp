@@ -46,22 +46,6 @@ protected:
     }
 
     // A stop waits for the card's system thread, which ends at the end of its cycle.
-    void StopCard(SimulatedCard& card)
-    {
-        std::atomic<bool> stopped = false;
-        std::thread stopper([&] {
-            EXPECT_EQ(kernel::StopDevice(card.PhysicalDevice()), STATUS_SUCCESS);
-            stopped = true;
-        });
-        // Cycles may pass before the stop reaches the thread; real time only bounds a failure.
-        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!stopped && std::chrono::steady_clock::now() < giveUp) {
-            EXPECT_TRUE(kernel::RunVirtualTime(THREAD_CYCLE)) << "the system threads did not settle";
-        }
-        ASSERT_TRUE(stopped) << "the card did not stop";
-        stopper.join();
-    }
-
     std::filesystem::path path_;
 };
 
@@ -109,7 +93,7 @@ TEST_F(SettingsPersistenceTest, TheNextStartAppliesWhatTheFileHolds)
     Hardware().SetSampleRate(48000);
     Hardware().SetSpdifConfig(0x10000);
     ASSERT_TRUE(kernel::RunVirtualTime(THREAD_CYCLE));
-    StopCard(card);
+    ASSERT_EQ(StopCard(card), STATUS_SUCCESS);
 
     // Only the file is left of the registry.
     kernel::Registry::Close();
