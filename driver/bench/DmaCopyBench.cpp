@@ -1,7 +1,7 @@
 // Throughput of CSampleDmaChannel's CopyTo and CopyFrom over a whole 0xC000-byte
 // hardware buffer (the miniport's buffer size), against memcpy of the same hardware
 // bytes measured in the same run. Prints each copy's throughput as a ratio to
-// memcpy's (medians; 1.00x = as fast as memcpy).
+// memcpy's (medians of CPU time; 1.00x = as fast as memcpy).
 #include "driver/wave/SampleDmaChannel.h"
 
 #include <benchmark/benchmark.h>
@@ -15,24 +15,29 @@
 namespace {
 
 constexpr ULONG kHardwareBytes = 0xC000;
+constexpr int kRepetitions = 9;
 
 struct Layout {
     const char* name;
     USHORT channels;
     USHORT bits;
     UCHAR pairs;
+    bool spdif; // the S/PDIF slot has a buffer: playback writes the companion copy
 };
 
+// A stereo stream on the multichannel slot normally writes the S/PDIF copy too.
 const Layout kPlayLayouts[] = {
-    {"16-bit stereo", 2, 16, 1},
-    {"24-bit stereo", 2, 24, 1},
-    {"16-bit 6-channel + S/PDIF copy", 6, 16, 3},
+    {"16-bit stereo", 2, 16, 1, false},
+    {"24-bit stereo", 2, 24, 1, false},
+    {"16-bit 6-channel + S/PDIF copy", 6, 16, 3, true},
+    {"16-bit stereo + S/PDIF copy", 2, 16, 1, true},
+    {"24-bit stereo + S/PDIF copy", 2, 24, 1, true},
 };
 
 const Layout kRecordLayouts[] = {
-    {"16-bit stereo", 2, 16, 1},
-    {"24-bit stereo", 2, 24, 1},
-    {"16-bit mono", 1, 16, 1},
+    {"16-bit stereo", 2, 16, 1, false},
+    {"24-bit stereo", 2, 24, 1, false},
+    {"16-bit mono", 1, 16, 1, false},
 };
 
 // A port, the slot's channel with a format, and the S/PDIF slot for the companion copy.
@@ -46,7 +51,9 @@ public:
         port->Release();
         owner_.hardware = &hardware_;
         hardware_.stereoPairs = layout.pairs;
-        spdif_ = NewChannel(SAMPLE_DMA_SPDIF_SLOT, FALSE);
+        if (layout.spdif) {
+            spdif_ = NewChannel(SAMPLE_DMA_SPDIF_SLOT, FALSE);
+        }
         channel_ = NewChannel(capture ? 2 : SAMPLE_DMA_MULTICHANNEL_SLOT, capture);
         struct {
             KSDATAFORMAT header;
@@ -65,7 +72,9 @@ public:
     ~Rig()
     {
         channel_->Release();
-        spdif_->Release();
+        if (spdif_) {
+            spdif_->Release();
+        }
         port_->Release();
     }
     Rig(const Rig&) = delete;
@@ -136,7 +145,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.aggregate_name == "median") {
-                medians_[run.run_name.function_name] = run.GetAdjustedRealTime();
+                // CPU time: other processes on a shared machine do not count.
+                medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
             }
         }
     }
@@ -156,15 +166,15 @@ std::string Name(const char* copy, const Layout& layout) { return std::string(co
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("memcpy/0xC000 bytes", BM_Memcpy)->Repetitions(5)->ReportAggregatesOnly(true);
+    benchmark::RegisterBenchmark("memcpy/0xC000 bytes", BM_Memcpy)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
     for (const Layout& layout : kPlayLayouts) {
         benchmark::RegisterBenchmark(Name("CopyTo", layout).c_str(), BM_CopyTo, layout)
-            ->Repetitions(5)
+            ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
     }
     for (const Layout& layout : kRecordLayouts) {
         benchmark::RegisterBenchmark(Name("CopyFrom", layout).c_str(), BM_CopyFrom, layout)
-            ->Repetitions(5)
+            ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
     }
     benchmark::Initialize(&argc, argv);
@@ -175,7 +185,7 @@ int main(int argc, char** argv)
     auto print = [&](const char* copy, const Layout& layout) {
         const double time = reporter.Median(Name(copy, layout));
         if (baseline > 0 && time > 0) {
-            std::printf("%-8s %-32s %.2fx memcpy throughput (same 0xC000 hardware bytes)\n", copy, layout.name,
+            std::printf("%-8s %-30s %.2fx memcpy throughput (same 0xC000 hardware bytes)\n", copy, layout.name,
                         baseline / time);
         }
     };

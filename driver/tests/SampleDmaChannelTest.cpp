@@ -548,6 +548,70 @@ TEST_F(SampleDmaChannelTest, TransferCountIsTheClientBytesPlayedSinceTheLastRese
     }
 }
 
+// Long copies take the block routines: checked against the rule sample by sample,
+// for each width and layout, from a frame boundary and from inside a frame.
+TEST_F(SampleDmaChannelTest, LongCopiesFollowTheRuleForEverySample)
+{
+    struct Layout {
+        USHORT channels;
+        UCHAR pairs;
+        BOOLEAN passThrough;
+    };
+    const Layout layouts[] = {{2, 1, FALSE}, {4, 2, FALSE}, {6, 3, FALSE}, {8, 4, FALSE},
+                              {6, 3, TRUE},  {8, 4, TRUE},  {1, 1, FALSE}};
+    const USHORT widths[] = {8, 16, 24, 32};
+    const UCHAR order[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+    for (const Layout& layout : layouts) {
+        for (USHORT bits : widths) {
+            for (ULONG startSample : {ULONG(3 * layout.channels), ULONG(3 * layout.channels + 1)}) {
+                SCOPED_TRACE(testing::Message() << layout.channels << "ch pass-through " << int(layout.passThrough)
+                                                << ", " << bits << "-bit from sample " << startSample);
+                CSampleDmaChannel* channel = RenderStream(layout.channels, bits, layout.pairs);
+                hardware_.passThroughActive = layout.passThrough;
+                const ULONG bytes = bits / 8;
+                const ULONG samples = 41 * layout.channels + 3;
+                std::vector<UCHAR> client(samples * bytes);
+                ULONG seed = 0x2545F491u * bits + layout.channels;
+                for (UCHAR& b : client) {
+                    seed = seed * 1664525u + 1013904223u;
+                    b = UCHAR(seed >> 24);
+                }
+                Play(channel, client, startSample * bytes);
+
+                const bool mono = layout.channels == 1;
+                const ULONG frameWords = mono ? 2 : 2 * layout.pairs;
+                const bool reorder = !layout.passThrough && layout.pairs >= 3;
+                std::vector<ULONG> expected(channel->HardwareBytes(channel->AllocatedBufferSize()) / 4, 0);
+                std::vector<ULONG> expectedSpdif(kBufferBytes / 4, 0);
+                for (ULONG i = 0; i < samples; ++i) {
+                    ULONG value = 0;
+                    for (ULONG k = 0; k < bytes; ++k) {
+                        value |= ULONG(client[i * bytes + k]) << (8 * k);
+                    }
+                    const ULONG word = bits == 8 ? (value ^ 0x80) << 24 : value << (32 - bits);
+                    const ULONG sample = startSample + i;
+                    if (mono) {
+                        expected[2 * sample] = expected[2 * sample + 1] = word;
+                        expectedSpdif[2 * sample] = expectedSpdif[2 * sample + 1] = word;
+                        continue;
+                    }
+                    const ULONG frame = sample / frameWords;
+                    const ULONG position = sample % frameWords;
+                    expected[frame * frameWords + (reorder ? order[position] : position)] = word;
+                    if (position < 2 && !layout.passThrough) {
+                        expectedSpdif[frame * 2 + position] = word;
+                    }
+                }
+                EXPECT_EQ(Words(channel, 0, ULONG(expected.size())), expected);
+                EXPECT_EQ(Words(spdif_, 0, ULONG(expectedSpdif.size())), expectedSpdif);
+                hardware_.passThroughActive = FALSE;
+                channel->FreeBuffer();
+                spdif_->FreeBuffer();
+            }
+        }
+    }
+}
+
 // ---- Record ------------------------------------------------------------------------------
 
 TEST_F(SampleDmaChannelTest, RecordTakesTheTopBitsOfEachWord)
@@ -603,6 +667,40 @@ TEST_F(SampleDmaChannelTest, MonoRecordAveragesEachFramesHalves)
         EXPECT_EQ(Record(channel, c.bits / 8, 3 * c.bits / 8), c.client)
             << c.bits << "-bit " << std::hex << c.left << " " << c.right;
         channel->FreeBuffer();
+    }
+}
+
+TEST_F(SampleDmaChannelTest, LongRecordsFollowTheRuleForEverySample)
+{
+    const USHORT widths[] = {8, 16, 24, 32};
+    for (USHORT channelCount : {USHORT(2), USHORT(1)}) {
+        for (USHORT bits : widths) {
+            SCOPED_TRACE(testing::Message() << channelCount << "ch " << bits << "-bit");
+            CSampleDmaChannel* channel = CaptureStream(channelCount, bits);
+            std::vector<ULONG> words(200);
+            ULONG seed = 0x9E3779B9u * bits + channelCount;
+            for (ULONG& w : words) {
+                seed = seed * 1664525u + 1013904223u;
+                w = seed;
+            }
+            Feed(channel, words);
+            const ULONG bytes = bits / 8;
+            const ULONG firstSample = 3;
+            const ULONG samples = (channelCount == 2 ? 190 : 95) - firstSample;
+            std::vector<UCHAR> expected;
+            for (ULONG i = firstSample; i < firstSample + samples; ++i) {
+                ULONG word = words[i];
+                if (channelCount == 1) {
+                    word = ULONG(LONG(words[2 * i]) / 2 + LONG(words[2 * i + 1]) / 2);
+                }
+                const ULONG value = word >> (32 - bits);
+                for (ULONG k = 0; k < bytes; ++k) {
+                    expected.push_back(UCHAR(value >> (8 * k)) ^ (bits == 8 ? 0x80 : 0));
+                }
+            }
+            EXPECT_EQ(Record(channel, samples * bytes, firstSample * bytes), expected);
+            channel->FreeBuffer();
+        }
     }
 }
 

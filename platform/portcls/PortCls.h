@@ -6,6 +6,7 @@
 #include "platform/kernel/Wdm.h"
 #include "platform/portcls/DmaChannel.h"
 #include "platform/portcls/Guid.h"
+#include "platform/portcls/Ks.h"
 #include "platform/portcls/KsMedia.h"
 #include "platform/portcls/StdUnknown.h"
 #include "platform/portcls/Unknown.h"
@@ -213,3 +214,6 @@ NTSTATUS PcRegisterSubdevice(PDEVICE_OBJECT deviceObject, PCWSTR name, PUNKNOWN 
 // otherwise).
 NTSTATUS PcRegisterPhysicalConnection(PDEVICE_OBJECT deviceObject, PUNKNOWN fromUnknown, ULONG fromUnknownPin,
                                       PUNKNOWN toUnknown, ULONG toUnknownPin);
+
+// ---- Miniports, descriptors, events and synchronisation ---------------------------------
+#include "platform/portcls/Miniport.h"

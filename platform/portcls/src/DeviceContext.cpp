@@ -1,6 +1,7 @@
 #include "platform/portcls/src/DeviceContext.h"
 
 #include "platform/kernel/host/Strings.h"
+#include "platform/portcls/src/Subdevice.h"
 
 #include <algorithm>
 #include <map>
@@ -134,6 +135,12 @@ void DeviceContext::ReleaseRegistrations()
     }
     // Releasing may destroy ports, miniports and the adapter, which call back in.
     for (const SubdeviceInfo& subdevice : subdevices) {
+        // A port and its miniport reference each other; the port lets go first.
+        PVOID child = nullptr;
+        if (NT_SUCCESS(subdevice.unknown->QueryInterface(IID_ISubdevice, &child))) {
+            static_cast<ISubdevice*>(child)->ReleaseChildren();
+            static_cast<ISubdevice*>(child)->Release();
+        }
         subdevice.unknown->Release();
     }
     if (powerManagement) {

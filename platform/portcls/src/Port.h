@@ -5,6 +5,9 @@
 
 #include "platform/portcls/PortCls.h"
 #include "platform/portcls/src/MasterDmaChannel.h"
+#include "platform/portcls/src/TopologyPort.h"
+
+#include <type_traits>
 
 namespace portcls::detail {
 
@@ -54,7 +57,27 @@ public:
         miniport_ = Referenced(unknownMiniport);
         adapter_ = Referenced(unknownAdapter);
         resourceList_ = Referenced(resourceList);
+        if constexpr (std::is_same_v<Interface, IPortTopology>) {
+            // The miniport's Init may already use the port, so it is bound first.
+            const NTSTATUS status = this->BindMiniport(unknownMiniport, unknownAdapter, resourceList);
+            if (!NT_SUCCESS(status)) {
+                DropMiniport();
+                deviceObject_ = nullptr;
+                return status;
+            }
+        }
         return STATUS_SUCCESS;
+    }
+
+    // Releases what Init referenced.
+    void DropMiniport()
+    {
+        ReleaseIfSet(resourceList_);
+        ReleaseIfSet(adapter_);
+        ReleaseIfSet(miniport_);
+        resourceList_ = nullptr;
+        adapter_ = nullptr;
+        miniport_ = nullptr;
     }
 
     STDMETHODIMP_(NTSTATUS) GetDeviceProperty(DEVICE_REGISTRY_PROPERTY deviceProperty, ULONG bufferLength,
@@ -109,6 +132,12 @@ STDMETHODIMP_(NTSTATUS) CPort<Interface, InterfaceId>::NonDelegatingQueryInterfa
         *object = static_cast<Interface*>(this);
         this->AddRef();
         return STATUS_SUCCESS;
+    }
+    if constexpr (std::is_same_v<Interface, IPortTopology>) {
+        if (this->QueryFace(interfaceId, object)) {
+            this->AddRef();
+            return STATUS_SUCCESS;
+        }
     }
     *object = nullptr;
     return STATUS_INVALID_PARAMETER;

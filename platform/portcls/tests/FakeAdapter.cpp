@@ -1,5 +1,7 @@
 #include "FakeAdapter.h"
 
+#include "TestTopology.h"
+
 namespace fake {
 
 namespace {
@@ -89,7 +91,8 @@ NTSTATUS InstallSubdevice(PDEVICE_OBJECT device, PIRP irp, PCWSTR name, REFCLSID
         return status;
     }
     PUNKNOWN miniport = nullptr;
-    status = NewMiniport(&miniport);
+    const bool topology = IsEqualGUID(portClass, CLSID_PortTopology);
+    status = topology ? testtopo::NewTopologyMiniport(&miniport) : NewMiniport(&miniport);
     if (NT_SUCCESS(status)) {
         status = port->Init(device, irp, miniport, adapter, resources);
         miniport->Release();

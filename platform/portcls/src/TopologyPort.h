@@ -1,0 +1,53 @@
+// What the topology port adds to the methods all ports share: it binds its
+// IMiniportTopology (Init, then the filter description), dispatches property
+// requests through that description, and offers IPortEvents to the miniport.
+#pragma once
+
+#include "platform/portcls/PortCls.h"
+#include "platform/portcls/src/Subdevice.h"
+
+#include <map>
+#include <mutex>
+
+namespace portcls::detail {
+
+template <class Interface>
+class CPortFace;
+
+template <>
+class CPortFace<IPortTopology> : public IPortTopology, public IPortEvents, public ISubdevice {
+public:
+    CPortFace() = default;
+    virtual ~CPortFace();
+    CPortFace(const CPortFace&) = delete;
+    CPortFace& operator=(const CPortFace&) = delete;
+
+    // From the port's Init: IMiniportTopology::Init, then GetDescription.
+    NTSTATUS BindMiniport(PUNKNOWN unknownMiniport, PUNKNOWN unknownAdapter, PRESOURCELIST resourceList);
+    // IPortEvents and ISubdevice, unreferenced.
+    bool QueryFace(REFIID interfaceId, PVOID* object);
+
+    STDMETHODIMP_(void) AddEventToEventList(PKSEVENT_ENTRY eventEntry) override;
+    STDMETHODIMP_(void) GenerateEventList(GUID* set, ULONG eventId, BOOL pinEvent, ULONG pinId, BOOL nodeEvent,
+                                          ULONG nodeId) override;
+
+    STDMETHODIMP_(NTSTATUS) PropertyRequest(const void* request, ULONG requestSize, void* value,
+                                            ULONG* valueSize) override;
+    STDMETHODIMP_(bool) Describe(FilterTopology* topology) override;
+    STDMETHODIMP_(ULONG) Subscribe(PortEventCallback callback) override;
+    STDMETHODIMP_(void) Unsubscribe(ULONG subscription) override;
+    STDMETHODIMP_(void) ReleaseChildren() override;
+
+private:
+    // The bound miniport, referenced for the caller, with its description; null
+    // before Init and after ReleaseChildren.
+    PMINIPORTTOPOLOGY ReferenceMiniport(const PCFILTER_DESCRIPTOR** description);
+
+    std::mutex mutex_;
+    PMINIPORTTOPOLOGY miniport_ = nullptr;
+    const PCFILTER_DESCRIPTOR* description_ = nullptr;
+    std::map<ULONG, PortEventCallback> subscribers_;
+    ULONG nextSubscription_ = 1;
+};
+
+}  // namespace portcls::detail
