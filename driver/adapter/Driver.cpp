@@ -5,6 +5,7 @@
 
 #include "driver/adapter/AdapterTable.h"
 #include "driver/control/ControlDispatcher.h"
+#include "driver/topology/MiniportTopology.h"
 
 ADAPTER_TABLE g_Adapters;
 PDEVICE_OBJECT g_ControlDevice;
@@ -107,10 +108,46 @@ NTSTATUS CreateAdapter(PDEVICE_OBJECT deviceObject, PRESOURCELIST resourceList, 
     return PcRegisterAdapterPowerManagement(*unknownAdapter, deviceObject);
 }
 
+typedef NTSTATUS (*MINIPORT_FACTORY)(PUNKNOWN* unknown, REFCLSID classId, PUNKNOWN unknownOuter,
+                                    POOL_TYPE poolType);
+
+// A port of portClass bound to a miniport (from the factory, or the port class
+// system's own when there is none) and registered as the named subdevice. The port's
+// IUnknown comes back referenced, for the physical connections between subdevices.
+NTSTATUS InstallSubdevice(PDEVICE_OBJECT deviceObject, PIRP irp, PCWSTR name, REFCLSID portClass,
+                          MINIPORT_FACTORY factory, PUNKNOWN unknownAdapter, PRESOURCELIST resourceList,
+                          PUNKNOWN* unknownPort)
+{
+    *unknownPort = nullptr;
+    PPORT port = nullptr;
+    NTSTATUS status = PcNewPort(&port, portClass);
+    if (!NT_SUCCESS(status)) {
+        return status;
+    }
+    PUNKNOWN miniport = nullptr;
+    if (factory) {
+        status = factory(&miniport, portClass, nullptr, NonPagedPool);
+    } else {
+        PMINIPORT builtIn = nullptr;
+        status = PcNewMiniport(&builtIn, portClass);
+        miniport = builtIn;
+    }
+    if (NT_SUCCESS(status)) {
+        status = port->Init(deviceObject, irp, miniport, unknownAdapter, resourceList);
+        miniport->Release();
+    }
+    if (NT_SUCCESS(status)) {
+        status = PcRegisterSubdevice(deviceObject, name, port);
+    }
+    if (NT_SUCCESS(status)) {
+        status = port->QueryInterface(IID_IUnknown, reinterpret_cast<PVOID*>(unknownPort));
+    }
+    port->Release();
+    return status;
+}
+
 NTSTATUS StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resourceList)
 {
-    UNREFERENCED_PARAMETER(irp);
-
     NTSTATUS status = CheckWaveCyclicPort();
     if (!NT_SUCCESS(status)) {
         return status;
@@ -126,6 +163,15 @@ NTSTATUS StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resour
         ULONG sensauraEnable = 0;
         adapterCommon->ReadSetting(u"SensauraEnable", &sensauraEnable);
         adapterCommon->GetHardware()->sensauraEnable = sensauraEnable != 0;
+
+        // The wave subdevice and the physical connections between the two come with
+        // the wave miniport.
+        PUNKNOWN unknownTopology = nullptr;
+        status = InstallSubdevice(deviceObject, irp, u"Topology", CLSID_PortTopology, CreateMiniportTopology,
+                                  unknownAdapter, resourceList, &unknownTopology);
+        if (unknownTopology) {
+            unknownTopology->Release();
+        }
     }
 
     if (adapterCommon) {
