@@ -1,8 +1,11 @@
 #include "cardhost/SimulatedCard.h"
 
+#include "cardhost/PhysicalMemoryBus.h"
 #include "platform/kernel/host/Strings.h"
+#include "platform/portcls/host/PortClsKs.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace cardhost {
 
@@ -10,7 +13,7 @@ namespace {
 
 constexpr ULONG_PTR FIRST_PORT_BASE = 0xE000;
 constexpr ULONG_PTR SLOT_PORT_SPAN = 0x100;
-constexpr ULONG INTERRUPT_VECTOR = 0x50;
+constexpr ULONG FIRST_INTERRUPT_VECTOR = 0x50;
 constexpr ULONG INTERRUPT_LEVEL = 5;
 
 std::u16string InstanceId(ULONG slot, uint16_t boardId)
@@ -41,6 +44,12 @@ SimulatedCard::SimulatedCard(ULONG slot, const sim::BoardConfig& config)
     info.driverKeyIndex = slot;
     info.address = slot;
     physicalDevice_ = kernel::CreatePhysicalDevice(info);
+
+    // The board is a bus master on the machine's memory, and its interrupt line
+    // reaches whatever the driver connected to the slot's vector.
+    board_.ConnectBusMemory(std::make_shared<PhysicalMemoryBus>());
+    const ULONG vector = InterruptVector();
+    board_.SetInterruptListener([vector] { portcls::RaiseInterrupt(vector); });
 }
 
 SimulatedCard::~SimulatedCard()
@@ -57,9 +66,11 @@ kernel::HardwareResources SimulatedCard::Resources(size_t portRanges) const
     };
     kernel::HardwareResources resources;
     resources.ports.assign(ranges, ranges + portRanges);
-    resources.interrupts.push_back({INTERRUPT_VECTOR, INTERRUPT_LEVEL});
+    resources.interrupts.push_back({InterruptVector(), INTERRUPT_LEVEL});
     return resources;
 }
+
+ULONG SimulatedCard::InterruptVector() const { return FIRST_INTERRUPT_VECTOR + slot_; }
 
 std::u16string SimulatedCard::SettingsKeyPath() const
 {

@@ -27,6 +27,8 @@ public:
     // The first portRanges of the card's two port ranges and its interrupt, as a
     // device start hands them to the driver.
     kernel::HardwareResources Resources(size_t portRanges = 2) const;
+    // The interrupt vector of the card's slot.
+    ULONG InterruptVector() const;
     // The Settings key under the card's driver key.
     std::u16string SettingsKeyPath() const;
 

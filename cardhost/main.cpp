@@ -1,5 +1,6 @@
 // krv5-card: powers simulated Envy24HT boards, runs the krv5 driver for them over
 // the kernel layer and serves the control device to clients on a loopback socket.
+#include "cardhost/AudioClock.h"
 #include "cardhost/CardServer.h"
 #include "cardhost/CardSystem.h"
 #include "cardhost/KernelBackend.h"
@@ -188,6 +189,12 @@ int main(int argc, char** argv)
         std::printf("\n");
     }
 
+    std::vector<sim::Envy24htBoard*> boardList;
+    for (size_t i = 0; i < cards.CardCount(); ++i) {
+        boardList.push_back(&cards.Card(i).Board());
+    }
+    cardhost::AudioClock audioClock(boardList);
+
     cardhost::KernelBackend backend(cards);
     cardhost::CardServer server(backend);
     if (!server.Start(options.listen, &error)) {
@@ -201,6 +208,7 @@ int main(int argc, char** argv)
     sigwait(&stopSignals, &signal);
     std::printf("krv5-card: stopping (%s), saving settings\n", signal == SIGINT ? "SIGINT" : "SIGTERM");
     server.Stop();
+    audioClock.Stop();
     cards.Shutdown();
     kernel::Registry::Close();
     std::printf("krv5-card: stopped\n");
