@@ -198,4 +198,57 @@ constexpr const RequestLimits* FindRequestLimits(uint32_t code)
     return nullptr;
 }
 
+// Requests about one card, named by the record's identifier.
+constexpr bool IsCardRequest(uint32_t code)
+{
+    switch (code) {
+    case ICEAPI_OUT_VOLUME:
+    case ICEAPI_FRONTJACK:
+    case ICEAPI_SPDIF_CONFIG:
+    case ICEAPI_SPDIF_SOURCE:
+    case ICEAPI_DIGIN_SOURCE:
+    case ICEAPI_CLOCK_SOURCE:
+    case ICEAPI_PEAK_METERS:
+    case ICEAPI_SAMPLE_RATE:
+    case ICEAPI_EXT_SAMPLE_RATE:
+    case ICEAPI_OUT0_SOURCE:
+    case ICEAPI_SR_LOCKED:
+    case ICEAPI_SENSAURA_ENABLE:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Requests the ASIO service of the first card carries out.
+constexpr bool IsAsioRequest(uint32_t code)
+{
+    switch (code) {
+    case ICEAPI_ASIO_GET_LATENCY_LIST:
+    case ICEAPI_ASIO_SET_LATENCY:
+    case ICEAPI_ASIO_GET_LATENCY:
+    case ICEAPI_ASIO_GET_MAX_BLOCKSIZE:
+    case ICEAPI_ASIO_OPEN:
+    case ICEAPI_ASIO_PREPARE:
+    case ICEAPI_ASIO_SET_BUFFER_INDEX:
+    case ICEAPI_ASIO_START:
+    case ICEAPI_ASIO_STOP:
+    case ICEAPI_ASIO_CAN_SAMPLERATE:
+    case ICEAPI_ASIO_GET_SAMPLERATE:
+    case ICEAPI_ASIO_SETBLOCKSIZE:
+    case ICEAPI_ASIO_INIT_INPUTBUF:
+    case ICEAPI_ASIO_INIT_OUTPUTBUF:
+    case ICEAPI_ASIO_CLEAR_BUFFERS:
+    case ICEAPI_ASIO_SET_SAMPLERATE:
+    case ICEAPI_ASIO_RESET_CLOCK:
+    case ICEAPI_ASIO_CLOSE:
+    case ICEAPI_ASIO_WAIT_NOTIFY:
+    case ICEAPI_ASIO_GET_MIN_BLOCKSIZE:
+    case ICEAPI_ASIO_TRANSFER:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace krv5

@@ -166,27 +166,6 @@ NTSTATUS CardRequest(const REQUEST& request)
     return CompleteWithRecord(request, STATUS_SUCCESS, record);
 }
 
-bool IsCardRequest(ULONG code)
-{
-    switch (code) {
-    case ICEAPI_OUT_VOLUME:
-    case ICEAPI_FRONTJACK:
-    case ICEAPI_SPDIF_CONFIG:
-    case ICEAPI_SPDIF_SOURCE:
-    case ICEAPI_DIGIN_SOURCE:
-    case ICEAPI_CLOCK_SOURCE:
-    case ICEAPI_PEAK_METERS:
-    case ICEAPI_SAMPLE_RATE:
-    case ICEAPI_EXT_SAMPLE_RATE:
-    case ICEAPI_OUT0_SOURCE:
-    case ICEAPI_SR_LOCKED:
-    case ICEAPI_SENSAURA_ENABLE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // ---- Requests of the driver as a whole ------------------------------------------------
 
 NTSTATUS EnumCards(const REQUEST& request)
@@ -232,36 +211,6 @@ NTSTATUS CodecWrite(const REQUEST& request)
 }
 
 // ---- ASIO group ------------------------------------------------------------------------
-
-bool IsAsioRequest(ULONG code)
-{
-    switch (code) {
-    case ICEAPI_ASIO_GET_LATENCY_LIST:
-    case ICEAPI_ASIO_SET_LATENCY:
-    case ICEAPI_ASIO_GET_LATENCY:
-    case ICEAPI_ASIO_GET_MAX_BLOCKSIZE:
-    case ICEAPI_ASIO_OPEN:
-    case ICEAPI_ASIO_PREPARE:
-    case ICEAPI_ASIO_SET_BUFFER_INDEX:
-    case ICEAPI_ASIO_START:
-    case ICEAPI_ASIO_STOP:
-    case ICEAPI_ASIO_CAN_SAMPLERATE:
-    case ICEAPI_ASIO_GET_SAMPLERATE:
-    case ICEAPI_ASIO_SETBLOCKSIZE:
-    case ICEAPI_ASIO_INIT_INPUTBUF:
-    case ICEAPI_ASIO_INIT_OUTPUTBUF:
-    case ICEAPI_ASIO_CLEAR_BUFFERS:
-    case ICEAPI_ASIO_SET_SAMPLERATE:
-    case ICEAPI_ASIO_RESET_CLOCK:
-    case ICEAPI_ASIO_CLOSE:
-    case ICEAPI_ASIO_WAIT_NOTIFY:
-    case ICEAPI_ASIO_GET_MIN_BLOCKSIZE:
-    case ICEAPI_ASIO_TRANSFER:
-        return true;
-    default:
-        return false;
-    }
-}
 
 ASIO_RESULT AsioOperation(CAsioService& service, ULONG code, ULONG value)
 {
@@ -334,7 +283,7 @@ NTSTATUS DispatchControlDeviceIoControl(PIRP irp)
     if (request.inputLength < limits->minInput || request.outputLength < limits->minOutput) {
         return Complete(irp, STATUS_BUFFER_TOO_SMALL, 0);
     }
-    if (IsCardRequest(request.code)) {
+    if (krv5::IsCardRequest(request.code)) {
         return CardRequest(request);
     }
     switch (request.code) {
@@ -342,7 +291,7 @@ NTSTATUS DispatchControlDeviceIoControl(PIRP irp)
     case ICEAPI_GET_CARD_INFO: return GetCardInfo(request);
     case ICEAPI_CODEC_WRITE: return CodecWrite(request);
     }
-    if (IsAsioRequest(request.code)) {
+    if (krv5::IsAsioRequest(request.code)) {
         return AsioRequest(request);
     }
     return Complete(irp, STATUS_UNSUCCESSFUL, 0);

@@ -139,27 +139,6 @@ struct Waits {
     }
 };
 
-bool IsCardRequest(ULONG code)
-{
-    switch (code) {
-    case ICEAPI_OUT_VOLUME:
-    case ICEAPI_FRONTJACK:
-    case ICEAPI_SPDIF_CONFIG:
-    case ICEAPI_SPDIF_SOURCE:
-    case ICEAPI_DIGIN_SOURCE:
-    case ICEAPI_CLOCK_SOURCE:
-    case ICEAPI_PEAK_METERS:
-    case ICEAPI_SAMPLE_RATE:
-    case ICEAPI_EXT_SAMPLE_RATE:
-    case ICEAPI_OUT0_SOURCE:
-    case ICEAPI_SR_LOCKED:
-    case ICEAPI_SENSAURA_ENABLE:
-        return true;
-    default:
-        return false;
-    }
-}
-
 bool IsListed(const Rig& rig, ULONG card)
 {
     for (const ULONG id : rig.ids) {
@@ -228,7 +207,7 @@ void CheckReply(const Rig& rig, ULONG code, const std::vector<uint8_t>& input, U
             (reply.value >> 16) != (record.value >> 16)) {
             Fail("card information is not the first card's", code, status, replied);
         }
-    } else if (IsCardRequest(code)) {
+    } else if (krv5::IsCardRequest(code)) {
         const bool listed = IsListed(rig, record.card);
         const bool badChannel = code == ICEAPI_OUT_VOLUME && record.index > ICEAPI_OUT_MASTER;
         const ULONG replyBytes = code == ICEAPI_PEAK_METERS ? ICEAPI_PEAK_METER_COUNT * 4 : sizeof(ICEAPI_PARAM);
