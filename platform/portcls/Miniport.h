@@ -15,6 +15,7 @@ DEFINE_GUID(IID_IMiniportTopology, 0xB4C90A31, 0x5791, 0x11D0, 0x86, 0xF9, 0x00,
 DEFINE_GUID(IID_IPortEvents, 0xA80F29C4, 0x5498, 0x11D2, 0x95, 0xD9, 0x00, 0xC0, 0x4F, 0xB9, 0x25, 0xD3);
 DEFINE_GUID(IID_IInterruptSync, 0x22C6AC63, 0x851B, 0x11D0, 0x9A, 0x7F, 0x00, 0xAA, 0x00, 0x38, 0xAC, 0xFE);
 DEFINE_GUID(IID_IServiceSink, 0x22C6AC64, 0x851B, 0x11D0, 0x9A, 0x7F, 0x00, 0xAA, 0x00, 0x38, 0xAC, 0xFE);
+DEFINE_GUID(IID_IPowerNotify, 0x3DD648B8, 0x969F, 0x11D1, 0x95, 0xA9, 0x00, 0xC0, 0x4F, 0xB9, 0x25, 0xD3);
 DEFINE_GUID(IID_IServiceGroup, 0x22C6AC65, 0x851B, 0x11D0, 0x9A, 0x7F, 0x00, 0xAA, 0x00, 0x38, 0xAC, 0xFE);
 
 // ---- Service sinks and groups ----------------------------------------------------------
@@ -130,3 +131,12 @@ DECLARE_INTERFACE_(IMiniportWaveCyclic, IMiniport)
                                     PDMACHANNEL * dmaChannel, PSERVICEGROUP * serviceGroup) PURE;
 };
 typedef IMiniportWaveCyclic* PMINIPORTWAVECYCLIC;
+
+// ---- Power notification --------------------------------------------------------------------
+// Offered by a miniport that wants to hear of its device's power changes; the port
+// calls it before the device leaves D0 and after it reaches D0.
+DECLARE_INTERFACE_(IPowerNotify, IUnknown)
+{
+    STDMETHOD_(void, PowerChangeNotify)(THIS_ POWER_STATE powerState) PURE;
+};
+typedef IPowerNotify* PPOWERNOTIFY;

@@ -137,11 +137,13 @@ DECLARE_INTERFACE_(IPort, IUnknown)
 };
 typedef IPort* PPORT;
 
+struct IServiceGroup;
+
 DECLARE_INTERFACE_(IPortWaveCyclic, IPort)
 {
-    // On the platform Notify and NewSlaveDmaChannel precede this slot; they come
-    // with the stream engine (this platform has no system DMA controller).
-    //
+    // Services the group now (its members' RequestService run in a DPC); what a
+    // miniport's interrupt routine calls at each notification interval.
+    STDMETHOD_(void, Notify)(THIS_ IServiceGroup * serviceGroup) PURE;
     // A bus-master channel whose buffers hold at most maximumLength bytes at
     // physical addresses below 4 GiB with dma32BitAddresses or dma64BitAddresses,
     // below 16 MiB otherwise. resourceList, dmaWidth and dmaSpeed are not used.
@@ -150,6 +152,11 @@ DECLARE_INTERFACE_(IPortWaveCyclic, IPort)
                                               PRESOURCELIST resourceList, ULONG maximumLength,
                                               BOOLEAN dma32BitAddresses, BOOLEAN dma64BitAddresses,
                                               DMA_WIDTH dmaWidth, DMA_SPEED dmaSpeed) PURE;
+    // Slave channels need the system DMA controller, which this platform does not
+    // have: always STATUS_NOT_SUPPORTED.
+    STDMETHOD_(NTSTATUS, NewSlaveDmaChannel)(THIS_ PDMACHANNEL * dmaChannel, PUNKNOWN outerUnknown,
+                                             PRESOURCELIST resourceList, ULONG dmaIndex, ULONG maximumLength,
+                                             BOOLEAN demandMode, DMA_SPEED dmaSpeed) PURE;
 };
 typedef IPortWaveCyclic* PPORTWAVECYCLIC;
 

@@ -18,6 +18,29 @@ class CPortFace : public Interface {};
 template <>
 class CPortFace<IPortWaveCyclic> : public IPortWaveCyclic {
 public:
+    STDMETHODIMP_(void) Notify(IServiceGroup* serviceGroup) override
+    {
+        if (serviceGroup) {
+            serviceGroup->RequestService();
+        }
+    }
+
+    STDMETHODIMP_(NTSTATUS) NewSlaveDmaChannel(PDMACHANNEL* dmaChannel, PUNKNOWN outerUnknown,
+                                               PRESOURCELIST resourceList, ULONG dmaIndex, ULONG maximumLength,
+                                               BOOLEAN demandMode, DMA_SPEED dmaSpeed) override
+    {
+        UNREFERENCED_PARAMETER(outerUnknown);
+        UNREFERENCED_PARAMETER(resourceList);
+        UNREFERENCED_PARAMETER(dmaIndex);
+        UNREFERENCED_PARAMETER(maximumLength);
+        UNREFERENCED_PARAMETER(demandMode);
+        UNREFERENCED_PARAMETER(dmaSpeed);
+        if (dmaChannel) {
+            *dmaChannel = nullptr;
+        }
+        return STATUS_NOT_SUPPORTED;
+    }
+
     STDMETHODIMP_(NTSTATUS) NewMasterDmaChannel(PDMACHANNEL* dmaChannel, PUNKNOWN outerUnknown,
                                                 PRESOURCELIST resourceList, ULONG maximumLength,
                                                 BOOLEAN dma32BitAddresses, BOOLEAN dma64BitAddresses,
