@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/kernel/CmResource.h"
+#include "platform/kernel/Guid.h"
 #include "platform/kernel/NtDef.h"
 #include "platform/kernel/Object.h"
 #include "platform/kernel/Power.h"
@@ -300,3 +301,19 @@ NTSTATUS IoOpenDeviceRegistryKey(PDEVICE_OBJECT deviceObject, ULONG devInstKeyTy
 // resultLength set when the buffer is short.
 NTSTATUS IoGetDeviceProperty(PDEVICE_OBJECT deviceObject, DEVICE_REGISTRY_PROPERTY deviceProperty,
                              ULONG bufferLength, PVOID propertyBuffer, PULONG resultLength);
+
+// ---- Device interfaces ------------------------------------------------------------------
+// Registers an interface of the category for a physical device object (not yet
+// enabled). *symbolicLinkName receives "\??\<link>[\<referenceString>]", allocated
+// for the caller (free it with RtlFreeUnicodeString); the link is one per physical
+// device and category, the reference string tells its interfaces apart. Registering
+// the same interface again gives the same name. STATUS_INVALID_DEVICE_REQUEST for a
+// device that is not a physical device object.
+NTSTATUS IoRegisterDeviceInterface(PDEVICE_OBJECT physicalDeviceObject, const GUID* interfaceClassGuid,
+                                   PUNICODE_STRING referenceString, PUNICODE_STRING symbolicLinkName);
+// Enables or disables a registered interface: while enabled, "\\.\<link>\<reference
+// string>" opens the device with the reference string as file name. Enabling an
+// enabled interface (or disabling a disabled one) is STATUS_OBJECT_NAME_EXISTS
+// (STATUS_OBJECT_NAME_NOT_FOUND), as on the platform; an unknown name is
+// STATUS_OBJECT_NAME_NOT_FOUND. Interfaces of a deleted physical device go with it.
+NTSTATUS IoSetDeviceInterfaceState(PUNICODE_STRING symbolicLinkName, BOOLEAN enable);

@@ -18,6 +18,10 @@ LONG RtlCompareUnicodeString(PCUNICODE_STRING a, PCUNICODE_STRING b, BOOLEAN cas
 // Copies as much as fits into destination's buffer.
 VOID RtlCopyUnicodeString(PUNICODE_STRING destination, PCUNICODE_STRING source);
 
+// Frees a string's buffer that the system allocated for the caller (as
+// IoRegisterDeviceInterface does) and empties the string.
+VOID RtlFreeUnicodeString(PUNICODE_STRING unicodeString);
+
 // A string over a literal, for static initialisation.
 #define RTL_CONSTANT_STRING(s) \
     UNICODE_STRING { (USHORT)(sizeof(s) - sizeof((s)[0])), (USHORT)sizeof(s), const_cast<PWSTR>(s) }

@@ -5,7 +5,9 @@
 #include "platform/kernel/Io.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace kernel {
 
@@ -26,6 +28,17 @@ using IoCompletion = std::function<void(const IoResult&)>;
 // DO_DEVICE_INITIALIZING cannot be opened (STATUS_NO_SUCH_DEVICE).
 NTSTATUS OpenDevice(std::u16string_view path, PFILE_OBJECT* file);
 NTSTATUS OpenDevice(std::string_view path, PFILE_OBJECT* file);
+
+// Opens a file relative to an open one (as the platform's kernel-streaming clients
+// open a pin relative to its filter): IRP_MJ_CREATE to the related file's device
+// with RelatedFileObject = related and FileName = name, which may carry binary
+// data after a leading text. The related file object stays valid (though it may be
+// closed) until the relative one is closed.
+NTSTATUS OpenRelative(PFILE_OBJECT related, std::u16string_view name, PFILE_OBJECT* file);
+
+// User paths ("\\.\<link>\<reference string>") of the enabled device interfaces of
+// the category, in the order they were registered.
+std::vector<std::u16string> DeviceInterfacePaths(const GUID& category);
 
 // Sends IRP_MJ_DEVICE_CONTROL and waits until the request completes, also when
 // the driver pends it. METHOD_BUFFERED: the driver sees one system buffer of

@@ -2,6 +2,7 @@
 #include "platform/kernel/Io.h"
 
 #include "platform/kernel/host/Strings.h"
+#include "platform/kernel/src/DeviceInterfaces.h"
 #include "platform/kernel/src/DeviceObjects.h"
 #include "platform/kernel/src/Fatal.h"
 #include "platform/kernel/src/Irql.h"
@@ -137,6 +138,9 @@ VOID IoDeleteDevice(PDEVICE_OBJECT deviceObject)
     _DEVOBJ_EXTENSION* bookkeeping = deviceObject->DeviceObjectExtension;
     if (bookkeeping->AttachedTo || deviceObject->AttachedDevice) {
         Fatal("IoDeleteDevice(%p): the device is still attached in a stack", static_cast<void*>(deviceObject));
+    }
+    if (bookkeeping->IsPhysical) {
+        kernel::detail::DeviceInterfaces::Instance().Forget(deviceObject);
     }
     if (!bookkeeping->Name.empty()) {
         ObjectNamespace::Instance().RemoveDevice(bookkeeping->Name);

@@ -27,8 +27,12 @@ constexpr CSHORT kIoTypeFile = 5;
 struct OpenFile {
     FILE_OBJECT file{};
     std::u16string name;
+    // The file itself while open, and each file opened relative to it.
+    int references = 1;
+    bool open = true;
 };
 
+// File objects live here until closed and no longer related to an open file.
 class OpenFiles {
 public:
     static OpenFiles& Instance()
@@ -37,7 +41,8 @@ public:
         return *instance;
     }
 
-    PFILE_OBJECT Add(PDEVICE_OBJECT device, std::u16string name)
+    // related (open, or null) is referenced until the new file is gone.
+    PFILE_OBJECT Add(PDEVICE_OBJECT device, std::u16string name, PFILE_OBJECT related)
     {
         auto entry = std::make_unique<OpenFile>();
         entry->name = std::move(name);
@@ -47,27 +52,49 @@ public:
         entry->file.FileName.Length = static_cast<USHORT>(entry->name.size() * sizeof(WCHAR));
         entry->file.FileName.MaximumLength = entry->file.FileName.Length;
         entry->file.FileName.Buffer = entry->name.empty() ? nullptr : entry->name.data();
+        entry->file.RelatedFileObject = related;
         PFILE_OBJECT file = &entry->file;
         std::lock_guard lock(mutex_);
+        if (related) {
+            ++files_.at(related)->references;
+        }
         files_.emplace(file, std::move(entry));
         return file;
     }
 
+    // The file is closed (or was never opened); it goes once nothing relates to it.
     void Remove(PFILE_OBJECT file)
     {
         std::lock_guard lock(mutex_);
-        files_.erase(file);
+        files_.at(file)->open = false;
+        Dereference(file);
     }
 
+    // Ends the process unless file is open.
     void Check(PFILE_OBJECT file, const char* caller)
     {
         std::lock_guard lock(mutex_);
-        if (files_.count(file) == 0) {
+        const auto it = files_.find(file);
+        if (it == files_.end() || !it->second->open) {
             Fatal("%s: %p is not an open file", caller, static_cast<void*>(file));
         }
     }
 
 private:
+    // With mutex_ held.
+    void Dereference(PFILE_OBJECT file)
+    {
+        while (file) {
+            const auto it = files_.find(file);
+            if (--it->second->references > 0) {
+                return;
+            }
+            const PFILE_OBJECT related = it->second->file.RelatedFileObject;
+            files_.erase(it);
+            file = related;
+        }
+    }
+
     std::mutex mutex_;
     std::unordered_map<PFILE_OBJECT, std::unique_ptr<OpenFile>> files_;
 };
@@ -114,6 +141,19 @@ IoResult SendFileRequest(PFILE_OBJECT file, UCHAR majorFunction)
     return SendAndWait(request);
 }
 
+// Sends IRP_MJ_CREATE for a new file object of the device; *file on success.
+NTSTATUS CreateFile(PDEVICE_OBJECT device, std::u16string name, PFILE_OBJECT related, PFILE_OBJECT* file)
+{
+    PFILE_OBJECT opened = OpenFiles::Instance().Add(device, std::move(name), related);
+    const IoResult result = SendFileRequest(opened, IRP_MJ_CREATE);
+    if (!NT_SUCCESS(result.status)) {
+        OpenFiles::Instance().Remove(opened);
+        return result.status;
+    }
+    *file = opened;
+    return result.status;
+}
+
 }  // namespace
 
 NTSTATUS OpenDevice(std::u16string_view path, PFILE_OBJECT* file)
@@ -130,14 +170,17 @@ NTSTATUS OpenDevice(std::u16string_view path, PFILE_OBJECT* file)
     if (device->Flags & DO_DEVICE_INITIALIZING) {
         return STATUS_NO_SUCH_DEVICE;
     }
-    PFILE_OBJECT opened = OpenFiles::Instance().Add(device, parsed.rest);
-    const IoResult result = SendFileRequest(opened, IRP_MJ_CREATE);
-    if (!NT_SUCCESS(result.status)) {
-        OpenFiles::Instance().Remove(opened);
-        return result.status;
+    return CreateFile(device, parsed.rest, nullptr, file);
+}
+
+NTSTATUS OpenRelative(PFILE_OBJECT related, std::u16string_view name, PFILE_OBJECT* file)
+{
+    *file = nullptr;
+    OpenFiles::Instance().Check(related, "OpenRelative");
+    if (name.size() * sizeof(WCHAR) > 0xFFFF) {
+        return STATUS_OBJECT_NAME_INVALID;
     }
-    *file = opened;
-    return result.status;
+    return CreateFile(related->DeviceObject, std::u16string(name), related, file);
 }
 
 NTSTATUS OpenDevice(std::string_view path, PFILE_OBJECT* file) { return OpenDevice(ToU16(path), file); }

@@ -1,5 +1,6 @@
 #include "platform/kernel/RtlString.h"
 
+#include "platform/kernel/Pool.h"
 #include "platform/kernel/host/Strings.h"
 
 #include <algorithm>
@@ -50,4 +51,17 @@ VOID RtlCopyUnicodeString(PUNICODE_STRING destination, PCUNICODE_STRING source)
     if (bytes + sizeof(WCHAR) <= destination->MaximumLength) {
         destination->Buffer[bytes / sizeof(WCHAR)] = 0;
     }
+}
+
+VOID RtlFreeUnicodeString(PUNICODE_STRING unicodeString)
+{
+    if (!unicodeString) {
+        return;
+    }
+    if (unicodeString->Buffer) {
+        ExFreePool(unicodeString->Buffer);
+    }
+    unicodeString->Buffer = nullptr;
+    unicodeString->Length = 0;
+    unicodeString->MaximumLength = 0;
 }
