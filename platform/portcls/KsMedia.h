@@ -67,11 +67,18 @@ typedef struct {
 static_assert(sizeof(WAVEFORMATEX) == 18);
 static_assert(sizeof(WAVEFORMATEXTENSIBLE) == 40);
 
+static_assert(sizeof(KSDATARANGE_AUDIO) == 88);
+
 // A format with the WAVEFORMATEX specifier: the wave format follows the header.
 typedef struct {
     KSDATAFORMAT DataFormat;
     WAVEFORMATEX WaveFormatEx;
 } KSDATAFORMAT_WAVEFORMATEX, *PKSDATAFORMAT_WAVEFORMATEX;
+
+typedef struct {
+    KSDATAFORMAT DataFormat;
+    WAVEFORMATEXTENSIBLE WaveFormatExt;
+} KSDATAFORMAT_WAVEFORMATEXTENSIBLE, *PKSDATAFORMAT_WAVEFORMATEXTENSIBLE;
 
 // ---- Audio properties ---------------------------------------------------------------------
 DEFINE_GUID(KSPROPSETID_Audio, 0x45FFAAA0, 0x6E1B, 0x11D0, 0xBC, 0xF2, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00);
@@ -114,6 +121,13 @@ typedef enum {
     KSPROPERTY_AUDIO_SURROUND_ENCODE,
     KSPROPERTY_AUDIO_3D_INTERFACE,
 } KSPROPERTY_AUDIO;
+
+// KSPROPERTY_AUDIO_POSITION value, in bytes of the stream's format: what the
+// hardware has played (or recorded) and what the client has written (or read).
+typedef struct {
+    ULONGLONG PlayOffset;
+    ULONGLONG WriteOffset;
+} KSAUDIO_POSITION, *PKSAUDIO_POSITION;
 
 // KSPROPERTY_AUDIO_CPU_RESOURCES values.
 inline constexpr ULONG KSAUDIO_CPU_RESOURCES_NOT_HOST_CPU = 0x00000000;

@@ -76,8 +76,8 @@ NTSTATUS PcNewInterruptSync(PINTERRUPTSYNC* outInterruptSync, PUNKNOWN outerUnkn
 // Offered by the topology port.
 DECLARE_INTERFACE_(IPortEvents, IUnknown)
 {
-    // Entries come with the port's event requests; this port issues none yet, so
-    // it keeps none.
+    // Entries of the platform's event requests; filter handles hear of events
+    // through the port instead, so it keeps none.
     STDMETHOD_(void, AddEventToEventList)(THIS_ PKSEVENT_ENTRY eventEntry) PURE;
     // Signals the event (set, id, and the pin or node it concerns) to whoever
     // listens to the port's filter.

@@ -125,7 +125,10 @@ typedef IMiniport* PMINIPORT;
 
 DECLARE_INTERFACE_(IPort, IUnknown)
 {
-    // Binds the port to its miniport and adapter (both referenced by the port).
+    // Binds the port to its miniport and adapter (both referenced by the port):
+    // the miniport's own Init (IMiniportTopology or IMiniportWaveCyclic, as the
+    // port's kind; another miniport is STATUS_INVALID_PARAMETER), then its filter
+    // description. The miniport's failure is returned and leaves the port unbound.
     STDMETHOD_(NTSTATUS, Init)(THIS_ PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN unknownMiniport,
                                PUNKNOWN unknownAdapter, PRESOURCELIST resourceList) PURE;
     STDMETHOD_(NTSTATUS, GetDeviceProperty)(THIS_ DEVICE_REGISTRY_PROPERTY deviceProperty, ULONG bufferLength,
@@ -207,13 +210,22 @@ NTSTATUS PcAddAdapterDevice(PDRIVER_OBJECT driverObject, PDEVICE_OBJECT physical
 // calls the start callback with the start request's resources; stop and removal
 // release what was registered (subdevices, connections, power management); removal
 // also deletes the device. Power: device-state queries and changes go to the
-// registered IAdapterPowerManagement. Requests for devices the port class system
-// did not create fail with STATUS_INVALID_DEVICE_REQUEST.
+// registered IAdapterPowerManagement, and every registered port whose miniport
+// offers IPowerNotify hears of the change (before the adapter when the device
+// leaves D0, after it when it reaches D0). Create with a registered subdevice's
+// name ("\Wave") opens its filter; a create relative to a filter whose name is
+// KSSTRING_Pin, a KSPIN_CONNECT and a data format opens a pin on a wave-cyclic
+// filter; device control requests to them are the IOCTL_KS_* requests (method
+// neither); close closes them. Requests for devices the port class system did not
+// create fail with STATUS_INVALID_DEVICE_REQUEST.
 NTSTATUS PcDispatchIrp(PDEVICE_OBJECT deviceObject, PIRP irp);
 
 // Registers a port (or any object) as the named subdevice of the device; the
-// device keeps a reference. STATUS_OBJECT_NAME_COLLISION for a name in use,
-// STATUS_INSUFFICIENT_RESOURCES beyond the device's maxObjects.
+// device keeps a reference. A port's filter becomes a device interface of
+// KSCATEGORY_AUDIO (and KSCATEGORY_TOPOLOGY for a topology port, KSCATEGORY_RENDER
+// and KSCATEGORY_CAPTURE for a wave-cyclic one) with the name as reference string,
+// enabled until the device stops or is removed. STATUS_OBJECT_NAME_COLLISION for a
+// name in use, STATUS_INSUFFICIENT_RESOURCES beyond the device's maxObjects.
 NTSTATUS PcRegisterSubdevice(PDEVICE_OBJECT deviceObject, PCWSTR name, PUNKNOWN unknown);
 
 // Records that pin fromPin of one registered subdevice feeds pin toPin of another.

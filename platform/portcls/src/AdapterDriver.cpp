@@ -3,6 +3,7 @@
 #include "platform/portcls/PortCls.h"
 
 #include "platform/portcls/src/DeviceContext.h"
+#include "platform/portcls/src/KsDispatch.h"
 
 namespace {
 
@@ -95,8 +96,17 @@ NTSTATUS DevicePower(DeviceContext& context, PIRP irp)
     if (stack.MinorFunction == IRP_MN_QUERY_POWER) {
         status = power ? power->QueryPowerChangeState(state) : STATUS_SUCCESS;
     } else if (state.DeviceState != context.PowerState()) {
+        // Miniports hear of a power-down while the adapter still runs, and of a
+        // power-up once it runs again.
+        const bool toD0 = state.DeviceState == PowerDeviceD0;
+        if (!toD0) {
+            context.NotifyPorts(state);
+        }
         if (power) {
             power->PowerChangeState(state);
+        }
+        if (toD0) {
+            context.NotifyPorts(state);
         }
         context.SetPowerState(state.DeviceState);
     }
@@ -179,8 +189,13 @@ NTSTATUS PcDispatchIrp(PDEVICE_OBJECT deviceObject, PIRP irp)
         return DispatchPnp(context, irp);
     case IRP_MJ_POWER:
         return DispatchPower(*context, irp);
+    case IRP_MJ_CREATE:
+        return portcls::detail::DispatchKsCreate(*context, irp);
+    case IRP_MJ_CLOSE:
+        return portcls::detail::DispatchKsClose(irp);
+    case IRP_MJ_DEVICE_CONTROL:
+        return portcls::detail::DispatchKsDeviceControl(irp);
     default:
-        // Subdevice requests arrive with the kernel-streaming support.
         return Complete(irp, STATUS_INVALID_DEVICE_REQUEST);
     }
 }

@@ -63,7 +63,94 @@ void DeviceContext::Remove(DeviceContext* context)
 
 NTSTATUS DeviceContext::AddSubdevice(std::u16string_view name, PUNKNOWN unknown)
 {
-    std::lock_guard lock(mutex_);
+    {
+        std::lock_guard lock(mutex_);
+        const NTSTATUS status = InsertSubdevice(name, unknown);
+        if (!NT_SUCCESS(status)) {
+            return status;
+        }
+    }
+    const NTSTATUS status = EnableInterfaces(name, unknown);
+    if (!NT_SUCCESS(status)) {
+        std::lock_guard lock(mutex_);
+        subdevices_.erase(std::find_if(subdevices_.begin(), subdevices_.end(),
+                                       [&](const SubdeviceInfo& s) { return s.unknown == unknown; }));
+        unknown->Release();
+    }
+    return status;
+}
+
+NTSTATUS DeviceContext::EnableInterfaces(std::u16string_view name, PUNKNOWN unknown)
+{
+    PVOID object = nullptr;
+    if (!NT_SUCCESS(unknown->QueryInterface(IID_ISubdevice, &object))) {
+        return STATUS_SUCCESS; // not a port: nothing a client could open
+    }
+    const PortKind kind = static_cast<ISubdevice*>(object)->Kind();
+    static_cast<ISubdevice*>(object)->Release();
+    std::vector<const GUID*> categories{&KSCATEGORY_AUDIO};
+    if (kind == PortKind::Topology) {
+        categories.push_back(&KSCATEGORY_TOPOLOGY);
+    } else {
+        categories.push_back(&KSCATEGORY_RENDER);
+        categories.push_back(&KSCATEGORY_CAPTURE);
+    }
+    kernel::OwnedUnicodeString reference{std::u16string(name)};
+    for (const GUID* category : categories) {
+        UNICODE_STRING link{};
+        NTSTATUS status = IoRegisterDeviceInterface(physicalDevice_, category, reference.Get(), &link);
+        if (NT_SUCCESS(status)) {
+            status = IoSetDeviceInterfaceState(&link, TRUE);
+            if (NT_SUCCESS(status)) {
+                std::lock_guard lock(mutex_);
+                interfaces_.emplace_back(kernel::View(link));
+            }
+            RtlFreeUnicodeString(&link);
+        }
+        if (!NT_SUCCESS(status)) {
+            return status;
+        }
+    }
+    return STATUS_SUCCESS;
+}
+
+void DeviceContext::DisableInterfaces()
+{
+    std::vector<std::u16string> interfaces;
+    {
+        std::lock_guard lock(mutex_);
+        interfaces.swap(interfaces_);
+    }
+    for (const std::u16string& name : interfaces) {
+        kernel::OwnedUnicodeString link{name};
+        IoSetDeviceInterfaceState(link.Get(), FALSE);
+    }
+}
+
+void DeviceContext::NotifyPorts(POWER_STATE state)
+{
+    for (const SubdeviceInfo& subdevice : Subdevices()) {
+        PVOID object = nullptr;
+        if (!NT_SUCCESS(subdevice.unknown->QueryInterface(IID_ISubdevice, &object))) {
+            continue;
+        }
+        auto* port = static_cast<ISubdevice*>(object);
+        const PCFILTER_DESCRIPTOR* description = nullptr;
+        if (PMINIPORT miniport = port->ReferenceMiniport(&description)) {
+            PVOID notify = nullptr;
+            if (NT_SUCCESS(miniport->QueryInterface(IID_IPowerNotify, &notify))) {
+                static_cast<PPOWERNOTIFY>(notify)->PowerChangeNotify(state);
+                static_cast<PPOWERNOTIFY>(notify)->Release();
+            }
+            miniport->Release();
+        }
+        port->Release();
+    }
+}
+
+// With mutex_ held.
+NTSTATUS DeviceContext::InsertSubdevice(std::u16string_view name, PUNKNOWN unknown)
+{
     const bool taken = std::any_of(subdevices_.begin(), subdevices_.end(),
                                    [&](const SubdeviceInfo& s) { return kernel::EqualsIgnoreCase(s.name, name); });
     if (taken) {
@@ -124,6 +211,7 @@ PADAPTERPOWERMANAGEMENT DeviceContext::ReferencePowerManagement()
 
 void DeviceContext::ReleaseRegistrations()
 {
+    DisableInterfaces();
     std::vector<SubdeviceInfo> subdevices;
     PADAPTERPOWERMANAGEMENT powerManagement = nullptr;
     {

@@ -28,14 +28,18 @@ public:
     PDEVICE_OBJECT LowerDevice() const { return lowerDevice_; }
     PCPFNSTARTDEVICE StartCallback() const { return startDevice_; }
 
+    // A port registered as a subdevice is offered to clients as device interfaces
+    // (KSCATEGORY_AUDIO and its port's categories) with its name as reference string.
     NTSTATUS AddSubdevice(std::u16string_view name, PUNKNOWN unknown);
     NTSTATUS AddConnection(PUNKNOWN from, ULONG fromPin, PUNKNOWN to, ULONG toPin);
     // Takes over the reference.
     void SetPowerManagement(PADAPTERPOWERMANAGEMENT powerManagement);
     // Referenced for the caller, or null.
     PADAPTERPOWERMANAGEMENT ReferencePowerManagement();
-    // Drops subdevices, connections and power management.
+    // Drops subdevices (disabling their interfaces), connections and power management.
     void ReleaseRegistrations();
+    // Tells every registered port whose miniport offers IPowerNotify of the new state.
+    void NotifyPorts(POWER_STATE state);
 
     void SetStarted(bool started);
     bool Started();
@@ -47,6 +51,11 @@ public:
     PADAPTERPOWERMANAGEMENT PowerManagement();
 
 private:
+    NTSTATUS InsertSubdevice(std::u16string_view name, PUNKNOWN unknown);
+    // Registers and enables the interfaces of a port's filter.
+    NTSTATUS EnableInterfaces(std::u16string_view name, PUNKNOWN unknown);
+    void DisableInterfaces();
+
     // The name of the registered subdevice that is the same object as unknown.
     bool SubdeviceNameOf(PUNKNOWN unknown, std::u16string* name);
 
@@ -59,6 +68,7 @@ private:
     std::mutex mutex_;
     std::vector<SubdeviceInfo> subdevices_;
     std::vector<PhysicalConnectionInfo> connections_;
+    std::vector<std::u16string> interfaces_; // symbolic link names, enabled
     PADAPTERPOWERMANAGEMENT powerManagement_ = nullptr;
     bool started_ = false;
     DEVICE_POWER_STATE powerState_ = PowerDeviceD0;

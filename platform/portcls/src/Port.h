@@ -6,52 +6,14 @@
 #include "platform/portcls/PortCls.h"
 #include "platform/portcls/src/MasterDmaChannel.h"
 #include "platform/portcls/src/TopologyPort.h"
-
-#include <type_traits>
+#include "platform/portcls/src/WaveCyclicPort.h"
 
 namespace portcls::detail {
 
-// What a port adds to the methods all ports share, by port interface.
+// What a port adds to the methods all ports share, by port interface: the
+// specialisations in TopologyPort.h and WaveCyclicPort.h.
 template <class Interface>
-class CPortFace : public Interface {};
-
-template <>
-class CPortFace<IPortWaveCyclic> : public IPortWaveCyclic {
-public:
-    STDMETHODIMP_(void) Notify(IServiceGroup* serviceGroup) override
-    {
-        if (serviceGroup) {
-            serviceGroup->RequestService();
-        }
-    }
-
-    STDMETHODIMP_(NTSTATUS) NewSlaveDmaChannel(PDMACHANNEL* dmaChannel, PUNKNOWN outerUnknown,
-                                               PRESOURCELIST resourceList, ULONG dmaIndex, ULONG maximumLength,
-                                               BOOLEAN demandMode, DMA_SPEED dmaSpeed) override
-    {
-        UNREFERENCED_PARAMETER(outerUnknown);
-        UNREFERENCED_PARAMETER(resourceList);
-        UNREFERENCED_PARAMETER(dmaIndex);
-        UNREFERENCED_PARAMETER(maximumLength);
-        UNREFERENCED_PARAMETER(demandMode);
-        UNREFERENCED_PARAMETER(dmaSpeed);
-        if (dmaChannel) {
-            *dmaChannel = nullptr;
-        }
-        return STATUS_NOT_SUPPORTED;
-    }
-
-    STDMETHODIMP_(NTSTATUS) NewMasterDmaChannel(PDMACHANNEL* dmaChannel, PUNKNOWN outerUnknown,
-                                                PRESOURCELIST resourceList, ULONG maximumLength,
-                                                BOOLEAN dma32BitAddresses, BOOLEAN dma64BitAddresses,
-                                                DMA_WIDTH dmaWidth, DMA_SPEED dmaSpeed) override
-    {
-        UNREFERENCED_PARAMETER(resourceList);
-        return portcls::detail::NewMasterDmaChannel(dmaChannel, outerUnknown, nullptr, maximumLength,
-                                                    dma32BitAddresses, dma64BitAddresses, dmaWidth, dmaSpeed,
-                                                    NonPagedPool);
-    }
-};
+class CPortFace;
 
 template <class Interface, const GUID& InterfaceId>
 class CPort final : public CPortFace<Interface>, public CUnknown {
@@ -80,16 +42,13 @@ public:
         miniport_ = Referenced(unknownMiniport);
         adapter_ = Referenced(unknownAdapter);
         resourceList_ = Referenced(resourceList);
-        if constexpr (std::is_same_v<Interface, IPortTopology>) {
-            // The miniport's Init may already use the port, so it is bound first.
-            const NTSTATUS status = this->BindMiniport(unknownMiniport, unknownAdapter, resourceList);
-            if (!NT_SUCCESS(status)) {
-                DropMiniport();
-                deviceObject_ = nullptr;
-                return status;
-            }
+        // The miniport's Init may already use the port, so the port is set up first.
+        const NTSTATUS status = this->BindMiniport(unknownMiniport, unknownAdapter, resourceList);
+        if (!NT_SUCCESS(status)) {
+            DropMiniport();
+            deviceObject_ = nullptr;
         }
-        return STATUS_SUCCESS;
+        return status;
     }
 
     // Releases what Init referenced.
@@ -156,11 +115,9 @@ STDMETHODIMP_(NTSTATUS) CPort<Interface, InterfaceId>::NonDelegatingQueryInterfa
         this->AddRef();
         return STATUS_SUCCESS;
     }
-    if constexpr (std::is_same_v<Interface, IPortTopology>) {
-        if (this->QueryFace(interfaceId, object)) {
-            this->AddRef();
-            return STATUS_SUCCESS;
-        }
+    if (this->QueryFace(interfaceId, object)) {
+        this->AddRef();
+        return STATUS_SUCCESS;
     }
     *object = nullptr;
     return STATUS_INVALID_PARAMETER;

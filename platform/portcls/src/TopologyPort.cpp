@@ -5,38 +5,11 @@
 
 namespace portcls::detail {
 
-CPortFace<IPortTopology>::~CPortFace()
-{
-    if (miniport_) {
-        miniport_->Release();
-    }
-}
-
 NTSTATUS CPortFace<IPortTopology>::BindMiniport(PUNKNOWN unknownMiniport, PUNKNOWN unknownAdapter,
                                                 PRESOURCELIST resourceList)
 {
-    PVOID object = nullptr;
-    NTSTATUS status = unknownMiniport->QueryInterface(IID_IMiniportTopology, &object);
-    if (!NT_SUCCESS(status)) {
-        return STATUS_INVALID_PARAMETER;
-    }
-    auto* miniport = static_cast<PMINIPORTTOPOLOGY>(object);
-    status = miniport->Init(unknownAdapter, resourceList, this);
-    PPCFILTER_DESCRIPTOR description = nullptr;
-    if (NT_SUCCESS(status)) {
-        status = miniport->GetDescription(&description);
-        if (NT_SUCCESS(status) && !description) {
-            status = STATUS_INVALID_PARAMETER;
-        }
-    }
-    if (!NT_SUCCESS(status)) {
-        miniport->Release();
-        return status;
-    }
-    std::lock_guard lock(mutex_);
-    miniport_ = miniport;
-    description_ = description;
-    return STATUS_SUCCESS;
+    return binding_.Bind<IMiniportTopology, IPortTopology>(unknownMiniport, IID_IMiniportTopology, unknownAdapter,
+                                                          resourceList, this);
 }
 
 bool CPortFace<IPortTopology>::QueryFace(REFIID interfaceId, PVOID* object)
@@ -54,8 +27,8 @@ bool CPortFace<IPortTopology>::QueryFace(REFIID interfaceId, PVOID* object)
 
 STDMETHODIMP_(void) CPortFace<IPortTopology>::AddEventToEventList(PKSEVENT_ENTRY eventEntry)
 {
-    // Only entries of this port's own event requests belong on its list, and it
-    // issues none yet.
+    // Filter handles hear of events through their subscriptions; the platform's
+    // event entries are not used here.
     UNREFERENCED_PARAMETER(eventEntry);
 }
 
@@ -76,59 +49,28 @@ STDMETHODIMP_(void) CPortFace<IPortTopology>::GenerateEventList(GUID* set, ULONG
     }
 }
 
-PMINIPORTTOPOLOGY CPortFace<IPortTopology>::ReferenceMiniport(const PCFILTER_DESCRIPTOR** description)
-{
-    std::lock_guard lock(mutex_);
-    if (miniport_) {
-        miniport_->AddRef();
-    }
-    *description = description_;
-    return miniport_;
-}
-
 STDMETHODIMP_(NTSTATUS) CPortFace<IPortTopology>::PropertyRequest(const void* request, ULONG requestSize,
                                                                   void* value, ULONG* valueSize)
 {
-    const PCFILTER_DESCRIPTOR* description = nullptr;
-    PMINIPORTTOPOLOGY miniport = ReferenceMiniport(&description);
-    if (!miniport) {
-        return STATUS_DEVICE_NOT_READY;
-    }
-    const NTSTATUS status =
-        DispatchPropertyRequest(*description, miniport, request, requestSize, value, valueSize);
-    miniport->Release();
-    return status;
+    return binding_.PropertyRequest(request, requestSize, value, valueSize);
 }
 
 STDMETHODIMP_(bool) CPortFace<IPortTopology>::Describe(FilterTopology* topology)
 {
-    const PCFILTER_DESCRIPTOR* description = nullptr;
-    PMINIPORTTOPOLOGY miniport = ReferenceMiniport(&description);
-    if (!miniport) {
-        return false;
-    }
-    const ULONG pinStride = description->PinSize ? description->PinSize : sizeof(PCPIN_DESCRIPTOR);
-    const ULONG nodeStride = description->NodeSize ? description->NodeSize : sizeof(PCNODE_DESCRIPTOR);
-    const auto* pins = reinterpret_cast<const UCHAR*>(description->Pins);
-    const auto* nodes = reinterpret_cast<const UCHAR*>(description->Nodes);
-    FilterTopology result;
-    for (ULONG i = 0; pins && i < description->PinCount; ++i) {
-        const KSPIN_DESCRIPTOR& pin = reinterpret_cast<const PCPIN_DESCRIPTOR*>(pins + i * pinStride)->KsPinDescriptor;
-        result.pins.push_back({pin.DataFlow, pin.Communication, pin.Category ? *pin.Category : GUID_NULL,
-                               pin.Name ? *pin.Name : GUID_NULL, pin.DataRangesCount});
-    }
-    for (ULONG i = 0; nodes && i < description->NodeCount; ++i) {
-        const auto* node = reinterpret_cast<const PCNODE_DESCRIPTOR*>(nodes + i * nodeStride);
-        result.nodes.push_back(
-            {node->Type ? *node->Type : GUID_NULL, node->Name ? *node->Name : GUID_NULL, node->AutomationTable != nullptr});
-    }
-    for (ULONG i = 0; description->Connections && i < description->ConnectionCount; ++i) {
-        result.connections.push_back(description->Connections[i]);
-    }
-    miniport->Release();
-    *topology = std::move(result);
-    return true;
+    return binding_.Describe(topology);
 }
+
+STDMETHODIMP_(PMINIPORT) CPortFace<IPortTopology>::ReferenceMiniport(const PCFILTER_DESCRIPTOR** description)
+{
+    return binding_.Reference(description);
+}
+
+STDMETHODIMP_(bool) CPortFace<IPortTopology>::AcquirePinInstance(ULONG pinId, ULONG maximum)
+{
+    return pinInstances_.Acquire(pinId, maximum);
+}
+
+STDMETHODIMP_(void) CPortFace<IPortTopology>::ReleasePinInstance(ULONG pinId) { pinInstances_.Release(pinId); }
 
 STDMETHODIMP_(ULONG) CPortFace<IPortTopology>::Subscribe(PortEventCallback callback)
 {
@@ -146,16 +88,11 @@ STDMETHODIMP_(void) CPortFace<IPortTopology>::Unsubscribe(ULONG subscription)
 
 STDMETHODIMP_(void) CPortFace<IPortTopology>::ReleaseChildren()
 {
-    PMINIPORTTOPOLOGY miniport = nullptr;
     {
         std::lock_guard lock(mutex_);
-        std::swap(miniport, miniport_);
-        description_ = nullptr;
         subscribers_.clear();
     }
-    if (miniport) {
-        miniport->Release();
-    }
+    binding_.Unbind();
     static_cast<CPortTopology*>(this)->DropMiniport();
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "platform/portcls/PortCls.h"
+#include "platform/portcls/src/MiniportBinding.h"
+#include "platform/portcls/src/PinInstances.h"
 #include "platform/portcls/src/Subdevice.h"
 
 #include <map>
@@ -18,7 +20,7 @@ template <>
 class CPortFace<IPortTopology> : public IPortTopology, public IPortEvents, public ISubdevice {
 public:
     CPortFace() = default;
-    virtual ~CPortFace();
+    virtual ~CPortFace() = default;
     CPortFace(const CPortFace&) = delete;
     CPortFace& operator=(const CPortFace&) = delete;
 
@@ -37,15 +39,15 @@ public:
     STDMETHODIMP_(ULONG) Subscribe(PortEventCallback callback) override;
     STDMETHODIMP_(void) Unsubscribe(ULONG subscription) override;
     STDMETHODIMP_(void) ReleaseChildren() override;
+    STDMETHODIMP_(PMINIPORT) ReferenceMiniport(const PCFILTER_DESCRIPTOR** description) override;
+    STDMETHODIMP_(PortKind) Kind() override { return PortKind::Topology; }
+    STDMETHODIMP_(bool) AcquirePinInstance(ULONG pinId, ULONG maximum) override;
+    STDMETHODIMP_(void) ReleasePinInstance(ULONG pinId) override;
 
 private:
-    // The bound miniport, referenced for the caller, with its description; null
-    // before Init and after ReleaseChildren.
-    PMINIPORTTOPOLOGY ReferenceMiniport(const PCFILTER_DESCRIPTOR** description);
-
+    CMiniportBinding binding_;
+    CPinInstances pinInstances_;
     std::mutex mutex_;
-    PMINIPORTTOPOLOGY miniport_ = nullptr;
-    const PCFILTER_DESCRIPTOR* description_ = nullptr;
     std::map<ULONG, PortEventCallback> subscribers_;
     ULONG nextSubscription_ = 1;
 };

@@ -1,4 +1,5 @@
 #include "FakeAdapter.h"
+#include "TestTopology.h"
 
 #include "platform/kernel/host/Pnp.h"
 #include "platform/kernel/host/PoolStats.h"
@@ -153,7 +154,7 @@ TEST_F(AdapterDeviceTest, RegistrationsAreCheckedAgainstTheDevicesLimits)
 {
     ASSERT_EQ(kernel::StartDevice(pdo_, kCardResources), STATUS_SUCCESS);
     PUNKNOWN extra = nullptr;
-    ASSERT_EQ(fake::NewMiniport(&extra), STATUS_SUCCESS);
+    ASSERT_EQ(testtopo::NewTopologyMiniport(&extra), STATUS_SUCCESS);
     EXPECT_EQ(PcRegisterSubdevice(fdo_, u"wave", extra), STATUS_OBJECT_NAME_COLLISION);
     EXPECT_EQ(PcRegisterPhysicalConnection(fdo_, extra, 0, extra, 1), STATUS_INVALID_PARAMETER);
     EXPECT_EQ(PcRegisterSubdevice(fdo_, u"Third", extra), STATUS_SUCCESS);

@@ -1,27 +1,11 @@
 #include "FakeAdapter.h"
 
 #include "TestTopology.h"
+#include "TestWave.h"
 
 namespace fake {
 
 namespace {
-
-class CMiniport final : public IUnknown, public CUnknown {
-public:
-    DECLARE_STD_UNKNOWN();
-    DEFINE_STD_CONSTRUCTOR(CMiniport);
-};
-
-STDMETHODIMP_(NTSTATUS) CMiniport::NonDelegatingQueryInterface(REFIID interfaceId, PVOID* object)
-{
-    if (IsEqualGUID(interfaceId, IID_IUnknown)) {
-        *object = QICAST(PUNKNOWN);
-        AddRef();
-        return STATUS_SUCCESS;
-    }
-    *object = nullptr;
-    return STATUS_INVALID_PARAMETER;
-}
 
 class CPowerAdapter final : public IAdapterPowerManagement, public CUnknown {
 public:
@@ -47,6 +31,7 @@ STDMETHODIMP_(NTSTATUS) CPowerAdapter::NonDelegatingQueryInterface(REFIID interf
 STDMETHODIMP_(void) CPowerAdapter::PowerChangeState(POWER_STATE newState)
 {
     State().power.changes.push_back(newState.DeviceState);
+    State().power.order.push_back({PowerEvent::Adapter, newState.DeviceState});
 }
 
 STDMETHODIMP_(NTSTATUS) CPowerAdapter::QueryPowerChangeState(POWER_STATE newStateQuery)
@@ -92,7 +77,7 @@ NTSTATUS InstallSubdevice(PDEVICE_OBJECT device, PIRP irp, PCWSTR name, REFCLSID
     }
     PUNKNOWN miniport = nullptr;
     const bool topology = IsEqualGUID(portClass, CLSID_PortTopology);
-    status = topology ? testtopo::NewTopologyMiniport(&miniport) : NewMiniport(&miniport);
+    status = topology ? testtopo::NewTopologyMiniport(&miniport) : testwave::NewWaveMiniport(&miniport);
     if (NT_SUCCESS(status)) {
         status = port->Init(device, irp, miniport, adapter, resources);
         miniport->Release();
@@ -161,7 +146,6 @@ Behaviour& State()
     return behaviour;
 }
 
-NTSTATUS NewMiniport(PUNKNOWN* unknown) { STD_CREATE_BODY(CMiniport, unknown, nullptr, NonPagedPool); }
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath)
 {

@@ -1,6 +1,6 @@
 // A small adapter driver over the port class system, shaped like a real one: entry
 // routine, AddDevice, a start callback that creates and registers two ports with
-// their miniports, joins them and registers its power management.
+// their miniports (TestTopology, TestWave), joins them and registers its power management.
 #pragma once
 
 #include "platform/portcls/PortCls.h"
@@ -20,9 +20,17 @@ struct StartRecord {
     ULONG vector = 0;
 };
 
+// Who heard of a device power change, in the order they heard it.
+struct PowerEvent {
+    enum Who { Adapter, Miniport } who;
+    DEVICE_POWER_STATE state;
+    bool operator==(const PowerEvent& other) const { return who == other.who && state == other.state; }
+};
+
 struct PowerRecord {
     std::vector<DEVICE_POWER_STATE> changes;
     std::vector<DEVICE_POWER_STATE> queries;
+    std::vector<PowerEvent> order; // the adapter's changes and the wave miniport's notifications
     // QueryPowerChangeState refuses this state with STATUS_NOT_IMPLEMENTED.
     DEVICE_POWER_STATE refused = PowerDeviceUnspecified;
 };
@@ -38,7 +46,5 @@ Behaviour& State();
 
 NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
-// A trivial reference-counted object, as a miniport stands in the port's Init.
-NTSTATUS NewMiniport(PUNKNOWN* unknown);
 
 }  // namespace fake

@@ -2,6 +2,7 @@
 // the host's kernel-streaming access.
 #include "FakeAdapter.h"
 #include "TestTopology.h"
+#include "TestWave.h"
 
 #include "platform/kernel/host/Pnp.h"
 #include "platform/kernel/host/PoolStats.h"
@@ -255,8 +256,10 @@ TEST_F(KsPropertyTest, TheFiltersPinsNodesAndConnectionsCanBeEnumerated)
     ASSERT_EQ(topology.connections.size(), 3u);
     EXPECT_EQ(topology.connections[0].FromNode, PCFILTER_NODE);
     EXPECT_EQ(topology.connections[2].ToNodePin, 1u);
-    // The wave port's placeholder miniport describes no filter.
-    EXPECT_FALSE(portcls::DescribeSubdevice(fdo_, u"Wave", &topology));
+    ASSERT_TRUE(portcls::DescribeSubdevice(fdo_, u"Wave", &topology)) << "the wave port describes its miniport's filter";
+    ASSERT_EQ(topology.pins.size(), 3u);
+    EXPECT_EQ(topology.pins[testwave::kCapturePin].dataFlow, KSPIN_DATAFLOW_OUT);
+    EXPECT_FALSE(portcls::DescribeSubdevice(fdo_, u"NoSuchSubdevice", &topology));
 }
 
 TEST_F(KsPropertyTest, EventsTheMiniportGeneratesReachTheSubscribers)
@@ -285,15 +288,22 @@ TEST_F(KsPropertyTest, EventsTheMiniportGeneratesReachTheSubscribers)
     EXPECT_EQ(portcls::SubscribeEvents(fdo_, u"Wave", [](const portcls::PortEvent&) {}), 0u);
 }
 
-TEST_F(KsPropertyTest, ATopologyPortNeedsATopologyMiniport)
+TEST_F(KsPropertyTest, APortNeedsAMiniportOfItsKind)
 {
-    PPORT port = nullptr;
-    ASSERT_EQ(PcNewPort(&port, CLSID_PortTopology), STATUS_SUCCESS);
-    PUNKNOWN notAMiniport = nullptr;
-    ASSERT_EQ(fake::NewMiniport(&notAMiniport), STATUS_SUCCESS);
-    EXPECT_EQ(port->Init(fdo_, nullptr, notAMiniport, nullptr, nullptr), STATUS_INVALID_PARAMETER);
-    notAMiniport->Release();
-    port->Release();
+    struct Case {
+        const CLSID* portClass;
+        NTSTATUS (*newOtherMiniport)(PUNKNOWN*);
+    };
+    for (const Case& test : {Case{&CLSID_PortTopology, testwave::NewWaveMiniport},
+                             Case{&CLSID_PortWaveCyclic, testtopo::NewTopologyMiniport}}) {
+        PPORT port = nullptr;
+        ASSERT_EQ(PcNewPort(&port, *test.portClass), STATUS_SUCCESS);
+        PUNKNOWN other = nullptr;
+        ASSERT_EQ(test.newOtherMiniport(&other), STATUS_SUCCESS);
+        EXPECT_EQ(port->Init(fdo_, nullptr, other, nullptr, nullptr), STATUS_INVALID_PARAMETER);
+        other->Release();
+        port->Release();
+    }
 }
 
 }  // namespace
