@@ -6,6 +6,8 @@
 #include "driver/adapter/AdapterTable.h"
 #include "driver/control/ControlDispatcher.h"
 #include "driver/topology/MiniportTopology.h"
+#include "driver/wave/MiniportWave.h"
+#include "driver/wave/WaveTables.h"
 
 ADAPTER_TABLE g_Adapters;
 PDEVICE_OBJECT g_ControlDevice;
@@ -146,6 +148,35 @@ NTSTATUS InstallSubdevice(PDEVICE_OBJECT deviceObject, PIRP irp, PCWSTR name, RE
     return status;
 }
 
+// Topology, then wave, then the two physical connections between them: the wave
+// filter's render bridge feeds the topology's wave input, the topology's record
+// output feeds the wave filter's capture bridge. A failing step ends the rest.
+NTSTATUS InstallSubdevices(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN unknownAdapter,
+                           PRESOURCELIST resourceList)
+{
+    PUNKNOWN unknownTopology = nullptr;
+    PUNKNOWN unknownWave = nullptr;
+    NTSTATUS status = InstallSubdevice(deviceObject, irp, u"Topology", CLSID_PortTopology, CreateMiniportTopology,
+                                       unknownAdapter, resourceList, &unknownTopology);
+    if (NT_SUCCESS(status)) {
+        status = InstallSubdevice(deviceObject, irp, u"Wave", CLSID_PortWaveCyclic, CreateMiniportWave,
+                                  unknownAdapter, resourceList, &unknownWave);
+    }
+    if (unknownTopology && unknownWave) {
+        PcRegisterPhysicalConnection(deviceObject, unknownWave, WAVE_PIN_RENDER_BRIDGE, unknownTopology,
+                                     TOPO_PIN_WAVE_OUT);
+        status = PcRegisterPhysicalConnection(deviceObject, unknownTopology, TOPO_PIN_RECORD_BRIDGE, unknownWave,
+                                              WAVE_PIN_CAPTURE_BRIDGE);
+    }
+    if (unknownWave) {
+        unknownWave->Release();
+    }
+    if (unknownTopology) {
+        unknownTopology->Release();
+    }
+    return status;
+}
+
 NTSTATUS StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resourceList)
 {
     NTSTATUS status = CheckWaveCyclicPort();
@@ -164,14 +195,7 @@ NTSTATUS StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resour
         adapterCommon->ReadSetting(u"SensauraEnable", &sensauraEnable);
         adapterCommon->GetHardware()->sensauraEnable = sensauraEnable != 0;
 
-        // The wave subdevice and the physical connections between the two come with
-        // the wave miniport.
-        PUNKNOWN unknownTopology = nullptr;
-        status = InstallSubdevice(deviceObject, irp, u"Topology", CLSID_PortTopology, CreateMiniportTopology,
-                                  unknownAdapter, resourceList, &unknownTopology);
-        if (unknownTopology) {
-            unknownTopology->Release();
-        }
+        status = InstallSubdevices(deviceObject, irp, unknownAdapter, resourceList);
     }
 
     if (adapterCommon) {

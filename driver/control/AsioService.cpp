@@ -12,6 +12,11 @@ ULONG g_AsioLatencyList[krv5::kAsioLatencyCount] = {192,  256,  336,  512,  800,
 
 constexpr ULONG DEFAULT_SETTING = 1024;
 
+// Bytes per frame of the two engines (8 and 2 words); frames come in multiples of 4.
+constexpr ULONG PLAYBACK_FRAME_BYTES = 32;
+constexpr ULONG RECORD_FRAME_BYTES = 8;
+constexpr ULONG FRAME_MULTIPLE = 4;
+
 constexpr ASIO_RESULT Replied(ULONG reply) { return {STATUS_SUCCESS, reply}; }
 constexpr ASIO_RESULT Refused(NTSTATUS status, ULONG reply) { return {status, reply}; }
 
@@ -35,6 +40,35 @@ void CompleteCancelled(PIRP irp)
 } // namespace
 
 CAsioService::CAsioService(CAdapterCommon* owner) : adapter(owner) {}
+
+// ---- Limits ------------------------------------------------------------------------
+
+void CAsioService::SetBufferLimits(ULONG playbackBufferBytes, ULONG recordBufferBytes)
+{
+    if (setting == 0) {
+        setting = DEFAULT_SETTING;
+    }
+    const ULONG playbackFrames = playbackBufferBytes / PLAYBACK_FRAME_BYTES / FRAME_MULTIPLE * FRAME_MULTIPLE;
+    const ULONG recordFrames = recordBufferBytes / RECORD_FRAME_BYTES / FRAME_MULTIPLE * FRAME_MULTIPLE;
+    // Two halves of N frames each.
+    maxBlock = (playbackFrames < recordFrames ? playbackFrames : recordFrames) / 2;
+    blockSize = maxBlock;
+
+    // Cleared entries stay at the end of the list; another card may have cleared
+    // some already.
+    ULONG largest = 0;
+    for (ULONG i = krv5::kAsioLatencyCount; i-- > 0;) {
+        if (g_AsioLatencyList[i] != 0 && g_AsioLatencyList[i] <= maxBlock) {
+            largest = g_AsioLatencyList[i];
+            break;
+        }
+        g_AsioLatencyList[i] = 0;
+    }
+    if (setting > largest) {
+        setting = largest;
+        blockSize = largest;
+    }
+}
 
 // ---- Session ---------------------------------------------------------------------
 

@@ -20,6 +20,14 @@ class CAsioService
 public:
     explicit CAsioService(CAdapterCommon* adapter);
 
+    // The block sizes the wave miniport's DMA buffers allow, from the allocated sizes
+    // of its multichannel playback and record buffers (bytes): sets the maximum and
+    // current block size, clears the latency-list entries above the maximum and
+    // brings the setting down to the largest entry left (0 when none is left).
+    void SetBufferLimits(ULONG playbackBufferBytes, ULONG recordBufferBytes);
+
+    bool IsOpen() const { return open != 0; }
+
     // The persisted block-size setting (samples; 0 means 1024).
     ULONG GetSetting() const { return setting; }
     void RestoreSetting(ULONG samples) { setting = samples; }
@@ -55,7 +63,6 @@ public:
 
 private:
     static VOID CancelWaitingRequest(PDEVICE_OBJECT deviceObject, PIRP irp);
-    bool IsOpen() const { return open != 0; }
 
     CAdapterCommon* adapter;
     UCHAR open = 0;

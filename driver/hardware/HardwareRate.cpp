@@ -10,6 +10,7 @@
 
 #include "driver/adapter/AdapterCommon.h"
 #include "driver/hardware/Envy24Registers.h"
+#include "driver/wave/MiniportWave.h"
 
 namespace {
 
@@ -66,11 +67,18 @@ void CHardware::PollExternalClock(ULONG phase)
         measuring = FALSE;
         return;
     }
-    // Phase 1 is OpenRateWindow on the miniport's record DMA channel (GetDmaChannel(2):
-    // its allocated size and the low 32 bits of its physical address).
     if (phase == 0) {
         CloseRateWindow();
+        return;
     }
+    // A window without a record stream runs the record channel on the miniport's
+    // record buffer; without one there is nothing it could safely write to.
+    CSampleDmaChannel* record = adapter->GetWaveMiniport()->GetDmaChannel(WAVE_SLOT_RECORD);
+    const ULONG bytes = record ? record->AllocatedBufferSize() : 0;
+    if (bytes == 0 && !recordRunning) {
+        return;
+    }
+    OpenRateWindow(bytes, record ? record->PhysicalAddress().u.LowPart : 0);
 }
 
 void CHardware::OpenRateWindow(ULONG recordChannelBytes, ULONG recordChannelAddress)

@@ -32,9 +32,37 @@ SimulatedCard& CardTest::AddCard(const sim::BoardConfig& config)
     return card;
 }
 
+namespace {
+
+void DiscardStartupRateWindow(CHardware& hardware)
+{
+    if (!hardware.measuring) {
+        return;
+    }
+    hardware.StopDma(DMA_RECORD, DMA_NO_PARTNER, DMA_NO_STREAM);
+    if (hardware.calibrating && hardware.sampleIndex == 0) {
+        hardware.WriteRegister(MULTITRACK_BLOCK, MT_RATE, hardware.savedRateCode, 1);
+    }
+    hardware.measuring = FALSE;
+}
+
+} // namespace
+
+CardTest::~CardTest()
+{
+    EXPECT_TRUE(kernel::WaitForSystemThreadsBlocked());
+}
+
 NTSTATUS CardTest::StartCard(SimulatedCard& card, size_t portRanges)
 {
-    return kernel::StartDevice(card.PhysicalDevice(), card.Resources(portRanges));
+    const NTSTATUS status = kernel::StartDevice(card.PhysicalDevice(), card.Resources(portRanges));
+    EXPECT_TRUE(kernel::WaitForSystemThreadsBlocked());
+    for (ULONG i = 0; i < g_Adapters.count; ++i) {
+        if (g_Adapters.devices[i] == card.FunctionalDevice()) {
+            DiscardStartupRateWindow(*g_Adapters.entries[i]->GetHardware());
+        }
+    }
+    return status;
 }
 
 NTSTATUS CardTest::StopCard(SimulatedCard& card, bool remove)

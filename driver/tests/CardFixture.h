@@ -21,6 +21,8 @@ using cardhost::SimulatedCard;
 
 class CardTest : public ::testing::Test {
 protected:
+    // The cards' system threads must not run on into boards that are gone.
+    ~CardTest() override;
     void SetUp() override;
 
     // Loads the driver through DriverEntry, once per process.
@@ -28,7 +30,10 @@ protected:
 
     // A board in the next slot with the driver added for it, not yet started.
     SimulatedCard& AddCard(const sim::BoardConfig& config = {});
-    // Starts an added card with its first portRanges port ranges.
+    // Starts an added card with its first portRanges port ranges, and waits for its
+    // system thread's first cycle. Whether that cycle found the wave miniport races
+    // with the device start; a rate window it opened is undone, so that every test
+    // starts from the same registers.
     NTSTATUS StartCard(SimulatedCard& card, size_t portRanges = 2);
     // Stops (or removes) a card as the plug-and-play manager would, running virtual
     // time meanwhile: the stop waits for the card's system thread to see it.

@@ -25,6 +25,10 @@ constexpr ULONGLONG THREAD_CYCLE = 250 * kernel::kTicksPerMillisecond;
 constexpr uint8_t UNTOUCHED = 0xCD; // output bytes the driver did not reply
 constexpr ULONG RECORD_BYTES = sizeof(ICEAPI_PARAM);
 constexpr ULONG FRONTJACK_LINE = 1u << 14;
+// The latency list entries a card's 0xC000-byte DMA buffers can serve (768 frames
+// at most), and the largest of them, which the default setting of 1024 comes down to.
+constexpr ULONG CARD_LATENCY_ENTRIES = 4;
+constexpr ULONG CARD_LATENCY = 512;
 
 ICEAPI_PARAM MakeRecord(ULONG card, UCHAR set, ULONG value, ULONG index = 0, ULONG mode = 0)
 {
@@ -256,7 +260,7 @@ TEST_F(ControlDeviceTest, ShortBuffersAreRefusedWithoutEffect)
     EXPECT_EQ(Get(ICEAPI_FRONTJACK, card), 0u);
     EXPECT_EQ(Get(ICEAPI_SPDIF_CONFIG, card), 0u);
     EXPECT_EQ(Get(ICEAPI_OUT_VOLUME, card, OUT_FRONT, STEREO_LEFT_SIDE), 127u);
-    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), 1024u);
+    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), CARD_LATENCY);
 
     // The minimum lengths themselves are enough.
     for (const Lengths& request : LIMITS) {
@@ -699,7 +703,7 @@ TEST_F(ControlDeviceTest, AsioRequestsOnAClosedService)
          ICEAPI_REPLY_RATE_REFUSED},
         {"GET_SAMPLERATE", ICEAPI_ASIO_GET_SAMPLERATE, 0, STATUS_SUCCESS, 44100},
         {"GET_MIN_BLOCKSIZE", ICEAPI_ASIO_GET_MIN_BLOCKSIZE, 0, STATUS_SUCCESS, 192},
-        {"GET_LATENCY", ICEAPI_ASIO_GET_LATENCY, 0, STATUS_SUCCESS, 1024},
+        {"GET_LATENCY", ICEAPI_ASIO_GET_LATENCY, 0, STATUS_SUCCESS, CARD_LATENCY},
         {"RESET_CLOCK", ICEAPI_ASIO_RESET_CLOCK, 0, STATUS_SUCCESS, 1},
     };
     for (const auto& request : requests) {
@@ -732,21 +736,22 @@ TEST_F(ControlDeviceTest, ResetClockForgetsTheClockChoiceOnly)
 TEST_F(ControlDeviceTest, LatencySettingTakesListEntriesOnly)
 {
     ASSERT_EQ(PlugCard(), STATUS_SUCCESS);
-    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), 1024u);
+    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), CARD_LATENCY);
 
-    for (const ULONG value : {0u, 1000u, 193u, 0xFFFFFFFFu}) {
+    // 1024 is in the list, but not among the sizes the card's buffers allow.
+    for (const ULONG value : {0u, 1000u, 193u, 1024u, 0xFFFFFFFFu}) {
         const Reply reply = Asio(ICEAPI_ASIO_SET_LATENCY, value);
         EXPECT_EQ(reply.status, STATUS_UNSUCCESSFUL) << value;
         EXPECT_EQ(reply.length, 0u);
-        EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), 1024u) << value;
+        EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), CARD_LATENCY) << value;
     }
 
-    const Reply reply = Asio(ICEAPI_ASIO_SET_LATENCY, 512);
+    const Reply reply = Asio(ICEAPI_ASIO_SET_LATENCY, 256);
     EXPECT_EQ(reply.status, STATUS_SUCCESS);
     EXPECT_EQ(reply.length, 0u);
-    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), 512u);
+    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), 256u);
     ASSERT_TRUE(kernel::RunVirtualTime(THREAD_CYCLE));
-    EXPECT_EQ(Saved(0, u"ASIOBufferLatency"), 512u);
+    EXPECT_EQ(Saved(0, u"ASIOBufferLatency"), 256u);
 }
 
 TEST_F(ControlDeviceTest, LatencyListRepliesTheEntriesAskedFor)
@@ -765,7 +770,7 @@ TEST_F(ControlDeviceTest, LatencyListRepliesTheEntriesAskedFor)
         EXPECT_EQ(reply.status, STATUS_SUCCESS);
         ASSERT_EQ(reply.length, c.length);
         for (ULONG i = 0; i < c.length / 4; ++i) {
-            EXPECT_EQ(reply.Word(i), i < krv5::kAsioLatencyCount ? krv5::kAsioLatencyList[i] : 0u) << "entry " << i;
+            EXPECT_EQ(reply.Word(i), i < CARD_LATENCY_ENTRIES ? krv5::kAsioLatencyList[i] : 0u) << "entry " << i;
         }
     }
 }
@@ -812,7 +817,7 @@ TEST_F(ControlDeviceTest, ANotificationRequestEndsWhenItsHandleCloses)
     EXPECT_EQ(kernel::CloseDevice(notifications), STATUS_SUCCESS);
     ASSERT_TRUE(wait.Done());
     EXPECT_EQ(wait.Result().status, STATUS_CANCELLED);
-    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), 1024u) << "the other handle still works";
+    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), CARD_LATENCY) << "the other handle still works";
 }
 
 TEST_F(ControlDeviceTest, ASecondNotificationRequestEndsBoth)
@@ -914,7 +919,7 @@ TEST_P(ControlDeviceWithdrawalTest, AWithdrawnCardIsNoLongerReachable)
     const Reply info = SendRecord(ICEAPI_GET_CARD_INFO, MakeRecord(cards[gone], 0, 0));
     EXPECT_EQ(info.status, STATUS_SUCCESS);
     EXPECT_EQ(info.Value(), kept == 0 ? SSID_71_MODEL : SSID_51_MODEL) << "the first card still listed";
-    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), 1024u);
+    EXPECT_EQ(Asio(ICEAPI_ASIO_GET_LATENCY).Word(), CARD_LATENCY);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, ControlDeviceWithdrawalTest,

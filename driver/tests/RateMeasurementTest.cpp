@@ -169,6 +169,10 @@ protected:
 
 TEST_F(RateMeasurementTest, NothingIsMeasuredWithoutTheWaveMiniport)
 {
+    // As between the adapter's start and the wave miniport's.
+    PADAPTERCOMMON adapter = g_Adapters.entries[0];
+    CMiniportWave* miniport = adapter->GetWaveMiniport();
+    adapter->SetWaveMiniport(nullptr);
     const struct {
         ULONG clockSource;
         BOOLEAN calibrating;
@@ -188,6 +192,7 @@ TEST_F(RateMeasurementTest, NothingIsMeasuredWithoutTheWaveMiniport)
         EXPECT_EQ(Hardware().externalRate, 48000u);
         EXPECT_FALSE(Hardware().measuring);
     }
+    adapter->SetWaveMiniport(miniport);
 }
 
 TEST_F(RateMeasurementTest, AWindowRunsTheRecordChannelOnTheMiniportsBuffer)

@@ -102,15 +102,27 @@ protected:
 
 // ---- Registration and description --------------------------------------------------------
 
-TEST_F(TopologyTest, StartRegistersTheTopologySubdeviceAlone)
+TEST_F(TopologyTest, StartJoinsTheTopologyAndWaveSubdevices)
 {
     Plug();
     const std::vector<portcls::SubdeviceInfo> subdevices = portcls::RegisteredSubdevices(Fdo());
-    ASSERT_EQ(subdevices.size(), 1u);
+    ASSERT_EQ(subdevices.size(), 2u);
     EXPECT_EQ(subdevices[0].name, u"Topology");
-    EXPECT_TRUE(portcls::PhysicalConnections(Fdo()).empty()) << "no wave subdevice to connect yet";
-    portcls::FilterTopology topology;
-    EXPECT_FALSE(portcls::DescribeSubdevice(Fdo(), u"Wave", &topology));
+    EXPECT_EQ(subdevices[1].name, u"Wave");
+    const std::vector<portcls::PhysicalConnectionInfo> connections = portcls::PhysicalConnections(Fdo());
+    ASSERT_EQ(connections.size(), 2u);
+    EXPECT_EQ(connections[0].fromSubdevice, u"Wave");
+    EXPECT_EQ(connections[0].fromPin, 1u);
+    EXPECT_EQ(connections[0].toSubdevice, u"Topology");
+    EXPECT_EQ(connections[0].toPin, 5u);
+    EXPECT_EQ(connections[1].fromSubdevice, u"Topology");
+    EXPECT_EQ(connections[1].fromPin, 12u);
+    EXPECT_EQ(connections[1].toSubdevice, u"Wave");
+    EXPECT_EQ(connections[1].toPin, 3u);
+    portcls::FilterTopology wave;
+    ASSERT_TRUE(portcls::DescribeSubdevice(Fdo(), u"Wave", &wave));
+    EXPECT_EQ(wave.pins.size(), 5u);
+    EXPECT_EQ(wave.nodes.size(), 3u);
 }
 
 TEST_F(TopologyTest, StoppingTheCardFreesTheMiniportAndThePort)

@@ -279,11 +279,22 @@ inline ULONGLONG Frame24(ULONGLONG x)
     return ((x >> 8) & 0xFFFFFFull) | ((x >> 16) & 0xFFFFFF000000ull);
 }
 
+// The top halves of two words as two 16-bit samples in one 32-bit store: a form the
+// vectorizer handles with a few shuffles and masks, where separate 16-bit stores cost
+// a chain of unpacks.
+inline ULONG Top16Pair(ULONG first, ULONG second) { return (first >> 16) | (second & 0xFFFF0000u); }
+
 template <ULONG Bytes>
 void RecordStereo(UCHAR* __restrict destination, const ULONG* __restrict words, ULONG samples)
 {
     SIZE_T i = 0;
-    if constexpr (Bytes == 3) {
+    if constexpr (Bytes == 2) {
+        const SIZE_T pairs = samples / 2;
+        for (SIZE_T k = 0; k < pairs; ++k) {
+            Store<ULONG>(destination + 4 * k, Top16Pair(words[2 * k], words[2 * k + 1]));
+        }
+        i = 2 * pairs;
+    } else if constexpr (Bytes == 3) {
         // Eight samples (four frames) as three eight-byte stores.
         const auto* frames = reinterpret_cast<const UCHAR*>(words);
         for (; i + 8 <= samples; i += 8) {
