@@ -1,6 +1,9 @@
 #include "cardhost/AudioClock.h"
 
+#include "platform/kernel/Dpc.h"
 #include "sim/envy24ht/Envy24htBoard.h"
+
+#include <algorithm>
 
 namespace cardhost {
 
@@ -28,10 +31,14 @@ void AudioClock::Run()
         std::this_thread::sleep_for(tick_);
         // Advance by the time that really passed: a late wake-up loses no frames.
         const Clock::time_point now = Clock::now();
-        for (sim::Envy24htBoard* board : boards_) {
-            board->AdvanceTime(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last));
+        while (last < now) {
+            const Clock::duration slice = std::min<Clock::duration>(tick_, now - last);
+            for (sim::Envy24htBoard* board : boards_) {
+                board->AdvanceTime(std::chrono::duration_cast<std::chrono::nanoseconds>(slice));
+            }
+            KeFlushQueuedDpcs();
+            last += slice;
         }
-        last = now;
     }
 }
 

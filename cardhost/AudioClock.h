@@ -1,5 +1,8 @@
 // Moves the simulated boards' sample clocks along with real time, so that their
-// DMA engines run and raise period interrupts as a card in a machine would.
+// DMA engines run and raise period interrupts as a card in a machine would. Time
+// that passed is run in slices of at most one tick, each followed by the deferred
+// procedures its interrupts queued: a late wake-up (a loaded machine) then catches
+// up without the boards running through buffers the driver has not refilled yet.
 #pragma once
 
 #include <atomic>

@@ -12,6 +12,7 @@ namespace {
 constexpr int32_t kStatusInvalidParameter = static_cast<int32_t>(0xC000000D);
 constexpr int32_t kStatusInvalidHandle = static_cast<int32_t>(0xC0000008);
 constexpr int32_t kStatusInvalidDeviceRequest = static_cast<int32_t>(0xC0000010);
+constexpr int32_t kStatusBufferOverflow = static_cast<int32_t>(0x80000005);
 
 } // namespace
 
@@ -54,6 +55,13 @@ bool ClientSession::Handle(Frame& frame)
     case FrameKind::BoardQuery:
         OnBoardQuery(frame);
         return true;
+    case FrameKind::OpenPin:
+        return OnOpenPin(frame);
+    case FrameKind::ListInterfaces:
+        return OnListInterfaces(frame);
+    case FrameKind::BoardAudio:
+        OnBoardAudio(frame);
+        return true;
     case FrameKind::Close:
         // The client is done; ending the session also lets its reader see the end.
         return false;
@@ -78,6 +86,71 @@ void ClientSession::OnOpen(const Frame& frame)
     Reply(frame.id, status, 0, nullptr, 0);
 }
 
+bool ClientSession::OnOpenPin(const Frame& frame)
+{
+    transport::PinOpenRequest request;
+    if (!transport::DecodePinOpen(frame.payload, &request)) {
+        return false;
+    }
+    if (handle_) {
+        Reply(frame.id, kStatusInvalidDeviceRequest, 0, nullptr, 0);
+        return true;
+    }
+    if (request.createBytes.size() % sizeof(char16_t) != 0) {
+        Reply(frame.id, kStatusInvalidParameter, 0, nullptr, 0);
+        return true;
+    }
+    DeviceBackend::Handle filter = 0;
+    int32_t status = backend_.Open(request.filterPath, &filter);
+    if (status < 0) {
+        Reply(frame.id, status, 0, nullptr, 0);
+        return true;
+    }
+    std::u16string name(request.createBytes.size() / sizeof(char16_t), u'\0');
+    if (!name.empty()) {
+        std::memcpy(name.data(), request.createBytes.data(), request.createBytes.size());
+    }
+    DeviceBackend::Handle pin = 0;
+    status = backend_.OpenRelative(filter, name, &pin);
+    if (status < 0) {
+        backend_.Close(filter);
+    } else {
+        handle_ = pin;
+        filter_ = filter;
+    }
+    Reply(frame.id, status, 0, nullptr, 0);
+    return true;
+}
+
+bool ClientSession::OnListInterfaces(const Frame& frame)
+{
+    kswire::Guid category;
+    if (frame.payload.size() != sizeof category) {
+        return false;
+    }
+    std::memcpy(&category, frame.payload.data(), sizeof category);
+    std::vector<std::string> paths;
+    const int32_t status = backend_.ListInterfaces(category, &paths);
+    std::vector<uint8_t> reply;
+    if (status >= 0) {
+        reply = transport::EncodePathList(paths);
+    }
+    if (reply.size() > transport::kMaxPayloadBytes) {
+        Reply(frame.id, kStatusBufferOverflow, static_cast<uint32_t>(reply.size()), nullptr, 0);
+        return true;
+    }
+    Reply(frame.id, status, static_cast<uint32_t>(reply.size()), reply.data(), reply.size());
+    return true;
+}
+
+void ClientSession::OnBoardAudio(const Frame& frame)
+{
+    std::vector<uint8_t> reply;
+    const int32_t status = backend_.BoardAudio(frame.arg, frame.code, frame.payload, &reply);
+    const size_t size = status >= 0 ? std::min<size_t>(reply.size(), transport::kMaxPayloadBytes) : 0;
+    Reply(frame.id, status, static_cast<uint32_t>(size), reply.data(), size);
+}
+
 bool ClientSession::OnControl(Frame& frame)
 {
     if (frame.arg > transport::kMaxPayloadBytes) {
@@ -90,7 +163,7 @@ bool ClientSession::OnControl(Frame& frame)
     IoRequest request;
     request.code = frame.code;
     request.outputLength = frame.arg;
-    if (krv5::ControlCodeMethod(frame.code) == krv5::kMethodNeither) {
+    if (!transport::TravelsBuffered(frame.code)) {
         // The region follows the call's own input length.
         if (frame.payload.size() < sizeof(uint32_t)) {
             return false;
@@ -103,6 +176,15 @@ bool ClientSession::OnControl(Frame& frame)
             Reply(frame.id, kStatusInvalidParameter, 0, nullptr, 0);
             return true;
         }
+    } else if (transport::KsSendsOutput(frame.code)) {
+        // The output buffer's content follows the input.
+        if (frame.payload.size() < frame.arg) {
+            return false;
+        }
+        const auto split = frame.payload.end() - static_cast<std::ptrdiff_t>(frame.arg);
+        request.output.assign(split, frame.payload.end());
+        request.data.assign(frame.payload.begin(), split);
+        request.inputLength = static_cast<uint32_t>(request.data.size());
     } else {
         request.inputLength = static_cast<uint32_t>(frame.payload.size());
         request.data = std::move(frame.payload);
@@ -149,9 +231,14 @@ void ClientSession::Reply(uint32_t id, int32_t status, uint32_t information, con
 
 void ClientSession::ReleaseHandle()
 {
+    // A pin closes (and so stops) before the filter it was opened on.
     if (handle_) {
         backend_.Close(*handle_);
         handle_.reset();
+    }
+    if (filter_) {
+        backend_.Close(*filter_);
+        filter_.reset();
     }
 }
 

@@ -1,6 +1,7 @@
-// One client connection of the card host: at most one open device handle, any
-// number of requests in the driver at once. A malformed frame ends the session;
-// ending it (for any reason) cancels and closes what the client had open.
+// One client connection of the card host: at most one open device handle (a
+// device, or a pin with the filter it was opened on), any number of requests in the
+// driver at once. A malformed frame ends the session; ending it (for any reason)
+// cancels and closes what the client had open, a pin before its filter.
 #pragma once
 
 #include "cardhost/DeviceBackend.h"
@@ -27,6 +28,9 @@ private:
     // False when the frame breaks the protocol and the session must end.
     bool Handle(transport::Frame& frame);
     void OnOpen(const transport::Frame& frame);
+    bool OnOpenPin(const transport::Frame& frame);
+    bool OnListInterfaces(const transport::Frame& frame);
+    void OnBoardAudio(const transport::Frame& frame);
     bool OnControl(transport::Frame& frame);
     void OnBoardQuery(const transport::Frame& frame);
     void Reply(uint32_t id, int32_t status, uint32_t information, const uint8_t* bytes, size_t size);
@@ -35,6 +39,7 @@ private:
     transport::Socket socket_;
     DeviceBackend& backend_;
     std::optional<DeviceBackend::Handle> handle_;
+    std::optional<DeviceBackend::Handle> filter_;  // what the pin in handle_ was opened on
     std::mutex sendMutex_;
     bool connected_ = true;  // guarded by sendMutex_
 };

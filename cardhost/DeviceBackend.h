@@ -2,12 +2,16 @@
 // manager in krv5-card, a scripted stand-in in tests.
 #pragma once
 
+#include "common/KsProtocol.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace cardhost {
+
+inline constexpr int32_t kStatusNotSupported = static_cast<int32_t>(0xC00000BB);
 
 struct IoOutcome {
     int32_t status = 0;
@@ -19,14 +23,19 @@ struct IoRequest {
     uint32_t code = 0;
     uint32_t inputLength = 0;
     uint32_t outputLength = 0;
-    // Buffered requests: the input bytes. Method neither: the caller's region, which
-    // the driver may read and write through the pointer it is given.
+    // Buffered and kernel-streaming requests: the input bytes. Method neither: the
+    // caller's region, which the driver may read and write through the pointer it
+    // is given.
     std::vector<uint8_t> data;
+    // Kernel-streaming requests: what the caller's output buffer held (the driver
+    // reads a property SET's value from there); empty for a stream read.
+    std::vector<uint8_t> output;
 };
 
 // Called exactly once per request, on any thread, possibly before Control returns.
 // `reply` holds the bytes for the client: the output (information bytes of it) for
-// buffered requests, the whole region for method neither.
+// buffered requests, the output the driver produced for kernel-streaming requests
+// (with the driver's own information), the whole region for method neither.
 using IoDone = std::function<void(const IoOutcome& outcome, const std::vector<uint8_t>& reply)>;
 
 class DeviceBackend {
@@ -45,6 +54,25 @@ public:
     virtual void Cancel(Handle handle) = 0;
     // The simulated board's own account (registers, converters, DMA), as text.
     virtual int32_t DescribeBoard(uint32_t cardIndex, std::string* text) = 0;
+
+    // Opens `name` relative to an open handle, as a pin is created on its filter
+    // (UTF-16 units; binary may follow the leading text). Closing the new handle
+    // is up to the caller, before the related one.
+    virtual int32_t OpenRelative(Handle /*related*/, const std::u16string& /*name*/, Handle* /*handle*/)
+    {
+        return kStatusNotSupported;
+    }
+    // User paths of the enabled device interfaces of a category.
+    virtual int32_t ListInterfaces(const kswire::Guid& /*category*/, std::vector<std::string>* /*paths*/)
+    {
+        return kStatusNotSupported;
+    }
+    // The board's outside world: `op` a transport::BoardAudioOp with its payload.
+    virtual int32_t BoardAudio(uint32_t /*cardIndex*/, uint32_t /*op*/, const std::vector<uint8_t>& /*payload*/,
+                               std::vector<uint8_t>* /*reply*/)
+    {
+        return kStatusNotSupported;
+    }
 };
 
 } // namespace cardhost

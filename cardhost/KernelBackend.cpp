@@ -3,8 +3,10 @@
 #include "cardhost/BoardReport.h"
 #include "common/ControlProtocol.h"
 #include "platform/kernel/host/IoManager.h"
+#include "platform/kernel/host/Strings.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace cardhost {
@@ -21,6 +23,13 @@ struct InFlight {
 
 } // namespace
 
+KernelBackend::KernelBackend(CardSystem& cards)
+    : cards_(cards), boardAudio_([&cards](uint32_t index) -> sim::Envy24htBoard* {
+          return index < cards.CardCount() ? &cards.Card(index).Board() : nullptr;
+      })
+{
+}
+
 int32_t KernelBackend::Open(const std::string& path, Handle* handle)
 {
     PFILE_OBJECT file = nullptr;
@@ -35,8 +44,61 @@ void KernelBackend::Close(Handle handle) { kernel::CloseDevice(FileOf(handle)); 
 
 void KernelBackend::Cancel(Handle handle) { kernel::CancelIo(FileOf(handle)); }
 
+int32_t KernelBackend::OpenRelative(Handle related, const std::u16string& name, Handle* handle)
+{
+    PFILE_OBJECT file = nullptr;
+    const NTSTATUS status = kernel::OpenRelative(FileOf(related), name, &file);
+    if (NT_SUCCESS(status)) {
+        *handle = reinterpret_cast<Handle>(file);
+    }
+    return status;
+}
+
+int32_t KernelBackend::ListInterfaces(const kswire::Guid& category, std::vector<std::string>* paths)
+{
+    GUID guid;
+    static_assert(sizeof guid == sizeof category);
+    std::memcpy(&guid, &category, sizeof guid);
+    paths->clear();
+    for (const std::u16string& path : kernel::DeviceInterfacePaths(guid)) {
+        paths->push_back(kernel::ToUtf8(path));
+    }
+    return STATUS_SUCCESS;
+}
+
+int32_t KernelBackend::BoardAudio(uint32_t cardIndex, uint32_t op, const std::vector<uint8_t>& payload,
+                                  std::vector<uint8_t>* reply)
+{
+    return boardAudio_.Handle(cardIndex, op, payload, reply);
+}
+
+// Kernel-streaming requests are method neither: the driver reads the input and
+// writes the output through the pointers it is given, so both live here until done.
+void KernelBackend::ControlKs(Handle handle, IoRequest request, IoDone done)
+{
+    auto io = std::make_shared<InFlight>();
+    io->request = std::move(request);
+    io->output = std::move(io->request.output);
+    io->output.resize(io->request.outputLength);
+    const IoRequest& r = io->request;
+    kernel::DeviceIoControlAsync(
+        FileOf(handle), r.code, io->request.data.data(), r.inputLength, io->output.data(), r.outputLength,
+        [io, done](const kernel::IoResult& result) {
+            // With STATUS_BUFFER_OVERFLOW information is the size needed, not bytes written.
+            const size_t bytes = result.status == STATUS_BUFFER_OVERFLOW
+                                     ? 0
+                                     : std::min<size_t>(result.information, io->output.size());
+            io->output.resize(bytes);
+            done({result.status, static_cast<uint32_t>(result.information)}, io->output);
+        });
+}
+
 void KernelBackend::Control(Handle handle, IoRequest request, IoDone done)
 {
+    if (kswire::IsKsCode(request.code)) {
+        ControlKs(handle, std::move(request), std::move(done));
+        return;
+    }
     auto io = std::make_shared<InFlight>();
     io->request = std::move(request);
     const IoRequest& r = io->request;

@@ -2,6 +2,7 @@
 // manager to the loaded driver, board queries to the simulated boards.
 #pragma once
 
+#include "cardhost/BoardAudioService.h"
 #include "cardhost/CardSystem.h"
 #include "cardhost/DeviceBackend.h"
 
@@ -9,7 +10,7 @@ namespace cardhost {
 
 class KernelBackend final : public DeviceBackend {
 public:
-    explicit KernelBackend(CardSystem& cards) : cards_(cards) {}
+    explicit KernelBackend(CardSystem& cards);
 
     int32_t Open(const std::string& path, Handle* handle) override;
     void Close(Handle handle) override;
@@ -17,9 +18,16 @@ public:
     void Cancel(Handle handle) override;
     // cardIndex: the slot in the low 16 bits; bit 16 asks for JSON instead of text.
     int32_t DescribeBoard(uint32_t cardIndex, std::string* text) override;
+    int32_t OpenRelative(Handle related, const std::u16string& name, Handle* handle) override;
+    int32_t ListInterfaces(const kswire::Guid& category, std::vector<std::string>* paths) override;
+    int32_t BoardAudio(uint32_t cardIndex, uint32_t op, const std::vector<uint8_t>& payload,
+                       std::vector<uint8_t>* reply) override;
 
 private:
+    void ControlKs(Handle handle, IoRequest request, IoDone done);
+
     CardSystem& cards_;
+    BoardAudioService boardAudio_;
 };
 
 inline constexpr uint32_t kBoardQueryJson = 0x10000;

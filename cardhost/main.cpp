@@ -1,13 +1,16 @@
 // krv5-card: powers simulated Envy24HT boards, runs the krv5 driver for them over
 // the kernel layer and serves the control device to clients on a loopback socket.
 #include "cardhost/AudioClock.h"
+#include "cardhost/BoardAudioService.h"
 #include "cardhost/CardServer.h"
 #include "cardhost/CardSystem.h"
 #include "cardhost/KernelBackend.h"
 #include "platform/kernel/host/Clock.h"
 #include "platform/kernel/host/Registry.h"
+#include "tools/krv5play/SignalSpec.h"
 #include "transport/CardAddress.h"
 
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +30,8 @@ struct Options {
     unsigned cards = 1;
     std::string settingsFile;
     transport::CardAddress listen;
+    uint32_t spdifInRate = 0;  // 0: no signal at the S/PDIF input
+    transport::InputSignal adcIn;
     bool help = false;
 };
 
@@ -43,6 +48,13 @@ void PrintUsage(FILE* to)
                  "  --settings FILE   the driver's persisted settings (default: %s)\n"
                  "  --listen ADDR     loopback address to serve, HOST:PORT; port 0 takes a free one\n"
                  "                    (default: $%s, else 127.0.0.1:%u)\n"
+                 "  --spdif-in RATE|silence\n"
+                 "                    what every card's S/PDIF input receives: a 1 kHz tone at RATE Hz\n"
+                 "                    (1 to 1000000), or no signal at all (default: silence)\n"
+                 "  --adc-in tone|silence|FILE.wav\n"
+                 "                    what every card's ADC hears: a 1 kHz tone at half scale, silence\n"
+                 "                    (default), or a WAV file of 1 or 2 channels played in a loop\n"
+                 "                    (krv5play feed changes both inputs while the card host runs)\n"
                  "  --help            this text\n"
                  "\n"
                  "Stop it with Ctrl-C (SIGINT) or SIGTERM; the settings are saved first.\n",
@@ -110,6 +122,19 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             options->cards = static_cast<unsigned>(number);
         } else if (arg == "--settings") {
             options->settingsFile = value;
+        } else if (arg == "--spdif-in" && value == "silence") {
+            options->spdifInRate = 0;
+        } else if (arg == "--spdif-in" && ParseNumber(value, sim::Multitrack::kMaxSpdifInputRate, &number) &&
+                   number > 0) {
+            options->spdifInRate = static_cast<uint32_t>(number);
+        } else if (arg == "--spdif-in") {
+            *error = "--spdif-in takes a rate in Hz (1 to 1000000) or 'silence', not '" + value + "'";
+            return false;
+        } else if (arg == "--adc-in") {
+            if (!krv5play::ParseSignal(value, SIZE_MAX, &options->adcIn, error)) {
+                *error = "--adc-in: " + *error;
+                return false;
+            }
         } else if (arg == "--listen") {
             auto address = transport::ParseCardAddress(value, error, /*anyPort=*/true);
             if (!address) {
@@ -153,6 +178,15 @@ sigset_t BlockStopSignals()
     return signals;
 }
 
+void FeedInputs(sim::Envy24htBoard& board, const Options& options)
+{
+    board.SetAdcInput(cardhost::BoardAudioService::ToSource(options.adcIn));
+    board.SetSpdifInputRate(options.spdifInRate);
+    board.SetSpdifInput(options.spdifInRate == 0
+                            ? sim::SignalSource::Silence()
+                            : sim::SignalSource::Tone(krv5play::kToneHz, krv5play::kToneAmplitude));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -191,7 +225,9 @@ int main(int argc, char** argv)
 
     std::vector<sim::Envy24htBoard*> boardList;
     for (size_t i = 0; i < cards.CardCount(); ++i) {
-        boardList.push_back(&cards.Card(i).Board());
+        sim::Envy24htBoard& board = cards.Card(i).Board();
+        FeedInputs(board, options);
+        boardList.push_back(&board);
     }
     cardhost::AudioClock audioClock(boardList);
 

@@ -18,9 +18,8 @@ std::string FormatStatus(int32_t status)
 
 // ---- PendingCall ----------------------------------------------------------------
 
-PendingCall::PendingCall(void* output, uint32_t outputLength, bool copyBackRegion,
-                         std::function<void()> onComplete)
-    : output_(output), outputLength_(outputLength), copyBackRegion_(copyBackRegion),
+PendingCall::PendingCall(void* output, uint32_t outputLength, ReplyKind kind, std::function<void()> onComplete)
+    : output_(output), outputLength_(outputLength), replyKind_(kind),
       onComplete_(std::move(onComplete))
 {
 }
@@ -66,7 +65,7 @@ void PendingCall::Complete(const IoStatus& status, const std::vector<uint8_t>* r
             if (bytes > 0) {  // an empty reply has no data pointer to copy from
                 std::memcpy(output_, reply->data(), bytes);
             }
-            if (!copyBackRegion_) {
+            if (replyKind_ == ReplyKind::Buffered) {
                 status_.information = static_cast<uint32_t>(bytes);
             }
         }
@@ -90,24 +89,86 @@ ControlClient::ControlClient(Socket socket) : socket_(std::move(socket))
     reader_ = std::thread([this] { ReadReplies(); });
 }
 
-std::unique_ptr<ControlClient> ControlClient::Open(const CardAddress& address,
-                                                   const std::string& devicePath, std::string* error)
+std::unique_ptr<ControlClient> ControlClient::Connect(const CardAddress& address, std::string* error)
 {
     Socket socket = Socket::Connect(address, error);
     if (!socket.IsValid()) {
         return nullptr;
     }
-    std::unique_ptr<ControlClient> client(new ControlClient(std::move(socket)));
+    return std::unique_ptr<ControlClient>(new ControlClient(std::move(socket)));
+}
+
+std::unique_ptr<ControlClient> ControlClient::Open(const CardAddress& address,
+                                                   const std::string& devicePath, std::string* error)
+{
+    std::unique_ptr<ControlClient> client = Connect(address, error);
+    if (!client) {
+        return nullptr;
+    }
     Frame open;
     open.kind = FrameKind::Open;
     open.payload.assign(devicePath.begin(), devicePath.end());
-    const IoStatus status = client->Submit(std::move(open), nullptr, 0, false, {})->Wait();
+    const IoStatus status = client->Exchange(std::move(open), nullptr);
     if (!status.Succeeded()) {
         *error = "cannot open " + devicePath + " on the card host at " + address.ToString() +
                  " (" + FormatStatus(status.status) + ")";
         return nullptr;
     }
     return client;
+}
+
+std::unique_ptr<ControlClient> ControlClient::OpenPin(const CardAddress& address, const std::string& filterPath,
+                                                      const kswire::PinConnect& connect, const void* format,
+                                                      uint32_t formatBytes, std::string* error, int32_t* status)
+{
+    int32_t ignored = 0;
+    int32_t& result = status != nullptr ? *status : ignored;
+    result = kStatusConnectionDisconnected;
+    std::unique_ptr<ControlClient> client = Connect(address, error);
+    if (!client) {
+        return nullptr;
+    }
+    PinOpenRequest request;
+    request.filterPath = filterPath;
+    const auto* name = reinterpret_cast<const uint8_t*>(kswire::kPinCreateName);
+    request.createBytes.assign(name, name + sizeof kswire::kPinCreateName - sizeof(char16_t));
+    const auto* connectBytes = reinterpret_cast<const uint8_t*>(&connect);
+    request.createBytes.insert(request.createBytes.end(), connectBytes, connectBytes + sizeof connect);
+    const auto* formatData = static_cast<const uint8_t*>(format);
+    request.createBytes.insert(request.createBytes.end(), formatData, formatData + formatBytes);
+    Frame open;
+    open.kind = FrameKind::OpenPin;
+    open.payload = EncodePinOpen(request);
+    const IoStatus opened = client->Exchange(std::move(open), nullptr);
+    result = opened.status;
+    if (!opened.Succeeded()) {
+        *error = "cannot open pin " + std::to_string(connect.pinId) + " of " + filterPath + " on the card host at " +
+                 address.ToString() + " (" + FormatStatus(opened.status) + ")";
+        return nullptr;
+    }
+    return client;
+}
+
+bool ControlClient::ListInterfaces(const CardAddress& address, const kswire::Guid& category,
+                                   std::vector<std::string>* paths, std::string* error)
+{
+    std::unique_ptr<ControlClient> client = Connect(address, error);
+    if (!client) {
+        return false;
+    }
+    Frame list;
+    list.kind = FrameKind::ListInterfaces;
+    const auto* guid = reinterpret_cast<const uint8_t*>(&category);
+    list.payload.assign(guid, guid + sizeof category);
+    std::vector<uint8_t> reply;
+    const IoStatus status = client->Exchange(std::move(list), &reply);
+    if (!status.Succeeded()) {
+        *error = "the card host at " + address.ToString() + " did not list device interfaces (" +
+                 FormatStatus(status.status) + ")";
+        return false;
+    }
+    *paths = DecodePathList(reply);
+    return true;
 }
 
 ControlClient::~ControlClient() { Close(); }
@@ -140,11 +201,9 @@ void ControlClient::Close()
 }
 
 std::shared_ptr<PendingCall> ControlClient::Submit(Frame frame, void* output, uint32_t outputLength,
-                                                   bool copyBackRegion,
-                                                   std::function<void()> onComplete)
+                                                   PendingCall::ReplyKind kind, std::function<void()> onComplete)
 {
-    std::shared_ptr<PendingCall> call(
-        new PendingCall(output, outputLength, copyBackRegion, std::move(onComplete)));
+    std::shared_ptr<PendingCall> call(new PendingCall(output, outputLength, kind, std::move(onComplete)));
     {
         std::lock_guard<std::mutex> lock(callsMutex_);
         if (closed_ || disconnected_) {
@@ -178,24 +237,32 @@ std::shared_ptr<PendingCall> ControlClient::Start(uint32_t code, const void* inp
     frame.code = code;
     frame.arg = outputLength;
     const auto* inputBytes = static_cast<const uint8_t*>(input);
-    if (krv5::ControlCodeMethod(code) != krv5::kMethodNeither) {
+    if (TravelsBuffered(code)) {
         if (inputBytes != nullptr) {
             frame.payload.assign(inputBytes, inputBytes + inputLength);
         }
-        return Submit(std::move(frame), output, outputLength, false, std::move(onComplete));
+        if (KsSendsOutput(code)) {
+            frame.payload.resize(frame.payload.size() + outputLength);
+            if (output != nullptr && outputLength > 0) {
+                std::memcpy(frame.payload.data() + frame.payload.size() - outputLength, output, outputLength);
+            }
+        }
+        const auto kind = kswire::IsKsCode(code) ? PendingCall::ReplyKind::Ks : PendingCall::ReplyKind::Buffered;
+        return Submit(std::move(frame), output, outputLength, kind, std::move(onComplete));
     }
     // Method neither: the region travels behind the call's input length, so that the
     // driver sees the real call, and comes back into the caller's own region.
     const uint32_t regionBytes = NeitherRegionBytes(code, inputLength);
     if (regionBytes == 0 || inputBytes == nullptr) {
-        std::shared_ptr<PendingCall> refused(new PendingCall(nullptr, 0, false, std::move(onComplete)));
+        std::shared_ptr<PendingCall> refused(
+            new PendingCall(nullptr, 0, PendingCall::ReplyKind::Buffered, std::move(onComplete)));
         refused->Complete({kStatusInvalidParameter, 0}, nullptr);
         return refused;
     }
     const auto* lengthBytes = reinterpret_cast<const uint8_t*>(&inputLength);
     frame.payload.assign(lengthBytes, lengthBytes + sizeof inputLength);
     frame.payload.insert(frame.payload.end(), inputBytes, inputBytes + regionBytes);
-    return Submit(std::move(frame), const_cast<void*>(input), regionBytes, true,
+    return Submit(std::move(frame), const_cast<void*>(input), regionBytes, PendingCall::ReplyKind::Region,
                   std::move(onComplete));
 }
 
@@ -228,16 +295,79 @@ void ControlClient::Cancel(const PendingCall& call)
     socket_.SendAll(bytes.data(), bytes.size());
 }
 
+IoStatus ControlClient::Exchange(Frame frame, std::vector<uint8_t>* reply)
+{
+    std::vector<uint8_t> bytes(reply != nullptr ? kMaxPayloadBytes : 0);
+    const IoStatus status = Submit(std::move(frame), bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                   PendingCall::ReplyKind::Buffered, {})
+                                ->Wait();
+    if (reply != nullptr) {
+        bytes.resize(status.information);
+        *reply = std::move(bytes);
+    }
+    return status;
+}
+
 IoStatus ControlClient::QueryBoard(uint32_t cardIndex, std::string* text)
 {
     Frame query;
     query.kind = FrameKind::BoardQuery;
     query.arg = cardIndex;
-    std::vector<char> reply(kMaxPayloadBytes);
-    const IoStatus status =
-        Submit(std::move(query), reply.data(), static_cast<uint32_t>(reply.size()), false, {})->Wait();
-    text->assign(reply.data(), status.information);
+    std::vector<uint8_t> reply;
+    const IoStatus status = Exchange(std::move(query), &reply);
+    text->assign(reply.begin(), reply.end());
     return status;
+}
+
+IoStatus ControlClient::BoardAudio(uint32_t cardIndex, BoardAudioOp op, std::vector<uint8_t> payload,
+                                   std::vector<uint8_t>* reply)
+{
+    Frame frame;
+    frame.kind = FrameKind::BoardAudio;
+    frame.code = static_cast<uint32_t>(op);
+    frame.arg = cardIndex;
+    frame.payload = std::move(payload);
+    return Exchange(std::move(frame), reply);
+}
+
+IoStatus ControlClient::TakeOutput(uint32_t cardIndex, BoardAudioOp op, uint32_t maxFrames, CapturedBlock* block)
+{
+    std::vector<uint8_t> reply;
+    IoStatus status = BoardAudio(cardIndex, op, EncodeUint(maxFrames, sizeof(uint32_t)), &reply);
+    if (status.Succeeded() && !DecodeCapturedBlock(reply, block)) {
+        status.status = kStatusInvalidParameter;  // a reply that is not a block: a broken host
+    }
+    return status;
+}
+
+IoStatus ControlClient::TakeDacOutput(uint32_t cardIndex, uint32_t maxFrames, CapturedBlock* block)
+{
+    return TakeOutput(cardIndex, BoardAudioOp::TakeDacOutput, maxFrames, block);
+}
+
+IoStatus ControlClient::TakeSpdifOutput(uint32_t cardIndex, uint32_t maxFrames, CapturedBlock* block)
+{
+    return TakeOutput(cardIndex, BoardAudioOp::TakeSpdifOutput, maxFrames, block);
+}
+
+IoStatus ControlClient::SetCaptureLimit(uint32_t cardIndex, uint64_t frames)
+{
+    return BoardAudio(cardIndex, BoardAudioOp::SetCaptureLimit, EncodeUint(frames, sizeof frames));
+}
+
+IoStatus ControlClient::SetAdcInput(uint32_t cardIndex, const InputSignal& signal)
+{
+    return BoardAudio(cardIndex, BoardAudioOp::SetAdcInput, EncodeSignal(signal));
+}
+
+IoStatus ControlClient::SetSpdifInput(uint32_t cardIndex, const InputSignal& signal)
+{
+    return BoardAudio(cardIndex, BoardAudioOp::SetSpdifInput, EncodeSignal(signal));
+}
+
+IoStatus ControlClient::SetSpdifInputRate(uint32_t cardIndex, uint32_t hz)
+{
+    return BoardAudio(cardIndex, BoardAudioOp::SetSpdifInputRate, EncodeUint(hz, sizeof hz));
 }
 
 void ControlClient::ReadReplies()

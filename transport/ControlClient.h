@@ -5,6 +5,8 @@
 // keeps it pending; closing the handle cancels every call still waiting.
 #pragma once
 
+#include "common/KsProtocol.h"
+#include "transport/BoardAudio.h"
 #include "transport/CardAddress.h"
 #include "transport/Frame.h"
 #include "transport/Socket.h"
@@ -17,6 +19,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace transport {
 
@@ -50,15 +53,19 @@ public:
 
 private:
     friend class ControlClient;
-    PendingCall(void* output, uint32_t outputLength, bool copyBackRegion,
-                std::function<void()> onComplete);
+    enum class ReplyKind {
+        Buffered,  // information = the reply bytes copied
+        Region,    // method neither: the reply is the caller's whole region
+        Ks,        // kernel streaming: the driver's information as it came
+    };
+    PendingCall(void* output, uint32_t outputLength, ReplyKind kind, std::function<void()> onComplete);
     void Complete(const IoStatus& status, const std::vector<uint8_t>* reply);
 
     mutable std::mutex mutex_;
     mutable std::condition_variable done_;
     void* output_;
     uint32_t outputLength_;
-    bool copyBackRegion_;  // method neither: the reply is the caller's whole region
+    ReplyKind replyKind_;
     std::function<void()> onComplete_;
     bool claimed_ = false;   // a completion has been taken; later ones are ignored
     bool finished_ = false;  // results and callback are done; waiters may go
@@ -71,6 +78,17 @@ public:
     // On failure returns null and says why in `error`.
     static std::unique_ptr<ControlClient> Open(const CardAddress& address,
                                                const std::string& devicePath, std::string* error);
+    // Connects without opening a device: for the board's outside world and listings.
+    static std::unique_ptr<ControlClient> Connect(const CardAddress& address, std::string* error);
+    // Opens pin connect.pinId of the filter at `filterPath` ("\\.\<link>\Wave") with
+    // the data format (a DataFormat and its wave format, formatBytes long). On failure
+    // returns null, says why in `error` and gives the driver's status in `status`.
+    static std::unique_ptr<ControlClient> OpenPin(const CardAddress& address, const std::string& filterPath,
+                                                  const kswire::PinConnect& connect, const void* format,
+                                                  uint32_t formatBytes, std::string* error, int32_t* status);
+    // User paths of the enabled device interfaces of a category, in registration order.
+    static bool ListInterfaces(const CardAddress& address, const kswire::Guid& category,
+                               std::vector<std::string>* paths, std::string* error);
     ~ControlClient();
     ControlClient(const ControlClient&) = delete;
     ControlClient& operator=(const ControlClient&) = delete;
@@ -85,13 +103,28 @@ public:
     void Cancel(const PendingCall& call);
     // The simulator's own account of a board (text), beside the device.
     IoStatus QueryBoard(uint32_t cardIndex, std::string* text);
+
+    // The simulated board's outside world (card index as krv5-card counts its boards).
+    // Takes up to maxFrames (0: as many as one reply carries) of what the output played.
+    IoStatus TakeDacOutput(uint32_t cardIndex, uint32_t maxFrames, CapturedBlock* block);
+    IoStatus TakeSpdifOutput(uint32_t cardIndex, uint32_t maxFrames, CapturedBlock* block);
+    IoStatus SetCaptureLimit(uint32_t cardIndex, uint64_t frames);
+    IoStatus SetAdcInput(uint32_t cardIndex, const InputSignal& signal);
+    IoStatus SetSpdifInput(uint32_t cardIndex, const InputSignal& signal);
+    IoStatus SetSpdifInputRate(uint32_t cardIndex, uint32_t hz);
+
     // Closes the handle: waiting calls complete with STATUS_CANCELLED.
     void Close();
 
 private:
     explicit ControlClient(Socket socket);
+    // Sends a handle-less request and waits for its reply.
+    IoStatus Exchange(Frame frame, std::vector<uint8_t>* reply);
+    IoStatus BoardAudio(uint32_t cardIndex, BoardAudioOp op, std::vector<uint8_t> payload,
+                        std::vector<uint8_t>* reply = nullptr);
+    IoStatus TakeOutput(uint32_t cardIndex, BoardAudioOp op, uint32_t maxFrames, CapturedBlock* block);
     std::shared_ptr<PendingCall> Submit(Frame frame, void* output, uint32_t outputLength,
-                                        bool copyBackRegion, std::function<void()> onComplete);
+                                        PendingCall::ReplyKind kind, std::function<void()> onComplete);
     void ReadReplies();
     void FailAll(int32_t status);
 

@@ -4,6 +4,7 @@
 
 #include "common/AsioTransfer.h"
 #include "common/ControlProtocol.h"
+#include "common/KsProtocol.h"
 
 #include <cstring>
 
@@ -19,6 +20,9 @@ bool IsKnownKind(uint16_t kind)
     case FrameKind::Control:
     case FrameKind::Cancel:
     case FrameKind::BoardQuery:
+    case FrameKind::OpenPin:
+    case FrameKind::ListInterfaces:
+    case FrameKind::BoardAudio:
     case FrameKind::Reply:
         return true;
     }
@@ -34,6 +38,67 @@ uint32_t NeitherRegionBytes(uint32_t code, uint32_t inputLength)
         return krv5::AsioRegionBytes(inputLength / 16);
     }
     return 0;
+}
+
+bool TravelsBuffered(uint32_t code)
+{
+    return kswire::IsKsCode(code) || krv5::ControlCodeMethod(code) != krv5::kMethodNeither;
+}
+
+bool KsSendsOutput(uint32_t code)
+{
+    return kswire::IsKsCode(code) && code != kswire::IOCTL_KS_READ_STREAM;
+}
+
+std::vector<uint8_t> EncodePinOpen(const PinOpenRequest& request)
+{
+    const uint32_t pathBytes = static_cast<uint32_t>(request.filterPath.size());
+    std::vector<uint8_t> payload(sizeof pathBytes);
+    std::memcpy(payload.data(), &pathBytes, sizeof pathBytes);
+    payload.insert(payload.end(), request.filterPath.begin(), request.filterPath.end());
+    payload.insert(payload.end(), request.createBytes.begin(), request.createBytes.end());
+    return payload;
+}
+
+bool DecodePinOpen(const std::vector<uint8_t>& payload, PinOpenRequest* request)
+{
+    uint32_t pathBytes = 0;
+    if (payload.size() < sizeof pathBytes) {
+        return false;
+    }
+    std::memcpy(&pathBytes, payload.data(), sizeof pathBytes);
+    if (pathBytes > payload.size() - sizeof pathBytes) {
+        return false;
+    }
+    const auto path = payload.begin() + sizeof pathBytes;
+    request->filterPath.assign(path, path + pathBytes);
+    request->createBytes.assign(path + pathBytes, payload.end());
+    return true;
+}
+
+std::vector<uint8_t> EncodePathList(const std::vector<std::string>& paths)
+{
+    std::vector<uint8_t> payload;
+    for (const std::string& path : paths) {
+        payload.insert(payload.end(), path.begin(), path.end());
+        payload.push_back(0);
+    }
+    return payload;
+}
+
+std::vector<std::string> DecodePathList(const std::vector<uint8_t>& payload)
+{
+    std::vector<std::string> paths;
+    std::string current;
+    for (const uint8_t byte : payload) {
+        if (byte == 0) {
+            paths.push_back(std::move(current));
+            current.clear();
+        } else {
+            current.push_back(static_cast<char>(byte));
+        }
+    }
+    return paths;  // an unterminated tail is a cut reply: not a path
 }
 
 void EncodeFrame(const Frame& frame, std::vector<uint8_t>& out)

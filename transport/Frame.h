@@ -23,6 +23,9 @@ enum class FrameKind : uint16_t {
     Control = 3,       // client: code = control code, arg = output length, payload = input
     Cancel = 4,        // client: id = the call to cancel
     BoardQuery = 5,    // client: what the simulated board holds; arg = card index
+    OpenPin = 6,       // client: payload = PinOpenRequest (filter path, pin-create bytes)
+    ListInterfaces = 7,  // client: payload = category GUID; reply = paths, each ending in NUL
+    BoardAudio = 8,    // client: the board's outside world; code = BoardAudioOp, arg = card index
     Reply = 0x80,      // host: code = NTSTATUS, arg = information, payload = reply bytes
 };
 
@@ -49,6 +52,32 @@ struct Frame {
 // caller's region travels instead, behind the call's 32-bit input length; its size
 // follows from the request (0: no such region, the call is refused).
 uint32_t NeitherRegionBytes(uint32_t code, uint32_t inputLength);
+
+// Kernel-streaming requests (kswire::IsKsCode) are method neither on the platform,
+// but over the socket they travel like buffered ones: the input goes, and up to the
+// output length of reply bytes come back. Information is the driver's own value
+// (bytes produced, bytes taken by a write, or with STATUS_BUFFER_OVERFLOW the size
+// needed), so it is passed on as it is.
+bool TravelsBuffered(uint32_t code);
+// The driver also reads a kernel-streaming request's output buffer (a property SET
+// takes its value from there), so its content travels behind the input: payload =
+// input, then output length bytes. Only a stream read's output is never read.
+bool KsSendsOutput(uint32_t code);
+
+// The payload of an OpenPin frame: the filter's user path, then what follows the
+// filter's name when the pin is created (kswire::kPinCreateName in UTF-16LE, a
+// PinConnect and the data format), which must be whole UTF-16 units.
+struct PinOpenRequest {
+    std::string filterPath;
+    std::vector<uint8_t> createBytes;
+};
+std::vector<uint8_t> EncodePinOpen(const PinOpenRequest& request);
+// False when the payload's lengths do not add up (a broken peer).
+bool DecodePinOpen(const std::vector<uint8_t>& payload, PinOpenRequest* request);
+
+// Interface paths as a ListInterfaces reply carries them.
+std::vector<uint8_t> EncodePathList(const std::vector<std::string>& paths);
+std::vector<std::string> DecodePathList(const std::vector<uint8_t>& payload);
 
 // Appends the frame's bytes to `out`.
 void EncodeFrame(const Frame& frame, std::vector<uint8_t>& out);

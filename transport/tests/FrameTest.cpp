@@ -1,5 +1,8 @@
 #include "transport/Frame.h"
 
+#include "common/ControlProtocol.h"
+#include "common/KsProtocol.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -87,6 +90,72 @@ TEST(FrameReader, WaitsForATruncatedFrame)
     reader.Feed(bytes.data() + bytes.size() - 1, 1);
     EXPECT_EQ(reader.Next(frame), FrameReader::Result::Frame);
     EXPECT_EQ(frame.payload.size(), 100u);
+}
+
+TEST(FrameReader, AcceptsEveryKindOfTheProtocol)
+{
+    for (const FrameKind kind : {FrameKind::Open, FrameKind::Close, FrameKind::Control, FrameKind::Cancel,
+                                 FrameKind::BoardQuery, FrameKind::OpenPin, FrameKind::ListInterfaces,
+                                 FrameKind::BoardAudio, FrameKind::Reply}) {
+        std::vector<uint8_t> bytes;
+        EncodeFrame(MakeFrame(kind, 3, {1}), bytes);
+        FrameReader reader;
+        reader.Feed(bytes.data(), bytes.size());
+        Frame frame;
+        ASSERT_EQ(reader.Next(frame), FrameReader::Result::Frame) << static_cast<int>(kind);
+        EXPECT_EQ(frame.kind, kind);
+    }
+}
+
+TEST(FrameCodes, KernelStreamingAndBufferedCodesTravelBuffered)
+{
+    const struct {
+        uint32_t code;
+        bool buffered;
+    } cases[] = {
+        {kswire::IOCTL_KS_PROPERTY, true},     {kswire::IOCTL_KS_ENABLE_EVENT, true},
+        {kswire::IOCTL_KS_WRITE_STREAM, true}, {kswire::IOCTL_KS_READ_STREAM, true},
+        {ICEAPI_SAMPLE_RATE, true},            {ICEAPI_ASIO_TRANSFER, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(TravelsBuffered(c.code), c.buffered) << std::hex << c.code;
+    }
+}
+
+TEST(PinOpenPayload, CarriesPathAndBinaryCreateBytes)
+{
+    PinOpenRequest request;
+    request.filterPath = "\\\\.\\link#1\\Wave";
+    request.createBytes = {'{', 0, 0, 0, 0xFF, 0x80};
+    PinOpenRequest decoded;
+    ASSERT_TRUE(DecodePinOpen(EncodePinOpen(request), &decoded));
+    EXPECT_EQ(decoded.filterPath, request.filterPath);
+    EXPECT_EQ(decoded.createBytes, request.createBytes);
+}
+
+TEST(PinOpenPayload, RefusesLengthsThatDoNotAddUp)
+{
+    const std::vector<std::vector<uint8_t>> cases = {
+        {},                      // no path length
+        {1, 0, 0},               // a cut path length
+        {5, 0, 0, 0, 'a', 'b'},  // a path longer than the payload
+        {0xFF, 0xFF, 0xFF, 0xFF},
+    };
+    for (const auto& payload : cases) {
+        PinOpenRequest decoded;
+        EXPECT_FALSE(DecodePinOpen(payload, &decoded)) << payload.size();
+    }
+}
+
+TEST(PathList, EachPathEndsInANul)
+{
+    const std::vector<std::string> paths = {"\\\\.\\a\\Wave", "\\\\.\\a\\Topology"};
+    const std::vector<uint8_t> payload = EncodePathList(paths);
+    EXPECT_EQ(payload.back(), 0);
+    EXPECT_EQ(DecodePathList(payload), paths);
+    EXPECT_TRUE(DecodePathList({}).empty());
+    // A cut reply's unterminated tail is no path.
+    EXPECT_EQ(DecodePathList({'a', 0, 'b'}), (std::vector<std::string>{"a"}));
 }
 
 } // namespace

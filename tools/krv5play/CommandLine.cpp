@@ -1,0 +1,213 @@
+#include "tools/krv5play/CommandLine.h"
+
+#include "tools/krv5play/Errors.h"
+#include "transport/CardAddress.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace krv5play {
+
+namespace {
+
+constexpr double kMaxSeconds = 24 * 3600;
+
+unsigned long ParseNumber(const std::string& option, const std::string& text, unsigned long min, unsigned long max)
+{
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (text.empty() || text[0] == '-' || *end != '\0' || errno != 0 || value < min || value > max) {
+        throw UsageError(option + " takes a number from " + std::to_string(min) + " to " + std::to_string(max) +
+                         ", not '" + text + "'");
+    }
+    return value;
+}
+
+double ParseSeconds(const std::string& text)
+{
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > kMaxSeconds) {
+        throw UsageError("--seconds takes a duration above 0 and up to 86400, not '" + text + "'");
+    }
+    return value;
+}
+
+// The words after the command: options with values, and the positional ones.
+class Words {
+public:
+    Words(int argc, const char* const* argv, int first) : args_(argv + first, argv + argc) {}
+
+    bool Done() const { return at_ >= args_.size(); }
+    std::string Next() { return args_[at_++]; }
+    std::string Value(const std::string& option)
+    {
+        if (Done()) {
+            throw UsageError(option + " needs a value");
+        }
+        return Next();
+    }
+
+private:
+    std::vector<std::string> args_;
+    size_t at_ = 0;
+};
+
+bool IsOption(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+void SetPositional(std::string& slot, const std::string& word, const char* what)
+{
+    if (!slot.empty()) {
+        throw UsageError(std::string("more than one ") + what + ": '" + word + "'");
+    }
+    slot = word;
+}
+
+void ParseCommon(CommandLine& line, const std::string& option, Words& words)
+{
+    if (option == "--card") {
+        line.card = static_cast<unsigned>(ParseNumber(option, words.Value(option), 0, 3));
+    } else if (option == "--help" || option == "-h") {
+        line.command = Command::Help;
+    } else {
+        throw UsageError("unknown option '" + option + "'");
+    }
+}
+
+void ParsePlay(CommandLine& line, Words& words)
+{
+    while (!words.Done() && line.command == Command::Play) {
+        const std::string word = words.Next();
+        if (word == "--capture") {
+            line.play.dacOutput = words.Value(word);
+        } else if (word == "--spdif") {
+            line.play.spdifOutput = words.Value(word);
+        } else if (IsOption(word)) {
+            ParseCommon(line, word, words);
+        } else {
+            SetPositional(line.play.input, word, "input file");
+        }
+    }
+    if (line.command == Command::Play && line.play.input.empty()) {
+        throw UsageError("play needs a WAV file to play");
+    }
+}
+
+void ParseRecord(CommandLine& line, Words& words)
+{
+    bool secondsGiven = false;
+    while (!words.Done() && line.command == Command::Record) {
+        const std::string word = words.Next();
+        RecordOptions& r = line.record;
+        if (word == "--seconds") {
+            r.seconds = ParseSeconds(words.Value(word));
+            secondsGiven = true;
+        } else if (word == "--bits") {
+            r.bits = static_cast<uint16_t>(ParseNumber(word, words.Value(word), 8, 32));
+            if (r.bits % 8 != 0) {
+                throw UsageError("--bits takes 8, 16, 24 or 32");
+            }
+        } else if (word == "--channels") {
+            r.channels = static_cast<uint16_t>(ParseNumber(word, words.Value(word), 1, 2));
+        } else if (word == "--rate") {
+            r.rate = static_cast<uint32_t>(ParseNumber(word, words.Value(word), 8000, 96000));
+        } else if (word == "--from") {
+            const std::string from = words.Value(word);
+            if (from != "adc" && from != "spdif") {
+                throw UsageError("--from takes adc or spdif, not '" + from + "'");
+            }
+            r.fromSpdif = from == "spdif";
+        } else if (IsOption(word)) {
+            ParseCommon(line, word, words);
+        } else {
+            SetPositional(r.output, word, "output file");
+        }
+    }
+    if (line.command == Command::Record && (line.record.output.empty() || !secondsGiven)) {
+        throw UsageError("record needs an output file and --seconds");
+    }
+}
+
+void ParseFeed(CommandLine& line, Words& words)
+{
+    while (!words.Done() && line.command == Command::Feed) {
+        const std::string word = words.Next();
+        if (word == "--spdif") {
+            line.feed.spdif = words.Value(word);
+        } else if (word == "--adc") {
+            line.feed.adc = words.Value(word);
+        } else if (IsOption(word)) {
+            ParseCommon(line, word, words);
+        } else {
+            throw UsageError("feed takes no file of its own: '" + word + "' (use --adc FILE.wav)");
+        }
+    }
+    if (line.command == Command::Feed && !line.feed.spdif && !line.feed.adc) {
+        throw UsageError("feed needs --spdif or --adc");
+    }
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, const char* const* argv)
+{
+    CommandLine line;
+    if (argc < 2) {
+        throw UsageError("no command given");
+    }
+    const std::string command = argv[1];
+    Words words(argc, argv, 2);
+    if (command == "--help" || command == "-h" || command == "help") {
+        line.command = Command::Help;
+    } else if (command == "play") {
+        line.command = Command::Play;
+        ParsePlay(line, words);
+    } else if (command == "record") {
+        line.command = Command::Record;
+        ParseRecord(line, words);
+    } else if (command == "feed") {
+        line.command = Command::Feed;
+        ParseFeed(line, words);
+    } else {
+        throw UsageError("unknown command '" + command + "'");
+    }
+    return line;
+}
+
+void PrintHelp()
+{
+    std::printf(
+        "usage: krv5play play IN.wav [--capture DAC.wav] [--spdif SPDIF.wav] [--card N]\n"
+        "       krv5play record OUT.wav --seconds S [--bits 8|16|24|32] [--channels 1|2]\n"
+        "                       [--rate HZ] [--from adc|spdif] [--card N]\n"
+        "       krv5play feed [--spdif RATE|silence] [--adc tone|silence|FILE.wav] [--card N]\n"
+        "\n"
+        "Plays and records through the wave filter of a card that krv5-card simulates.\n"
+        "\n"
+        "play     plays a WAV file (PCM or extensible; 8, 16, 24 or 32 bits; 1, 2, 4, 6 or 8\n"
+        "         channels) through the render pin. --capture writes what the simulated DAC\n"
+        "         played over exactly that span (8 channels of 32 bits in the board's order:\n"
+        "         front L/R, rear L/R, center/LFE, back-surround L/R); --spdif writes what the\n"
+        "         S/PDIF output sent (2 channels; it sends only while switched on, e.g.\n"
+        "         krv5ctl set spdif-config 0x10000).\n"
+        "record   records S seconds through the capture pin (default 16 bits, 2 channels,\n"
+        "         48000 Hz). --from spdif records the S/PDIF input: it sets the card's record\n"
+        "         source to the S/PDIF input for the recording (--from adc, the default, to\n"
+        "         the analog input if the S/PDIF input was selected) and restores it after.\n"
+        "feed     changes what the simulated board's inputs receive while krv5-card runs:\n"
+        "         the S/PDIF input a 1 kHz tone at RATE Hz or no signal, the ADC a 1 kHz\n"
+        "         tone, silence or a WAV file of 1 or 2 channels played in a loop.\n"
+        "\n"
+        "  --card N   the card (0 to 3) as krv5-card numbers them (default 0)\n"
+        "  --help     this text\n"
+        "\n"
+        "The card host is found at $%s (HOST:PORT), else 127.0.0.1:%u.\n"
+        "Progress goes to stderr. Exit status: 0 done, 1 failed, 2 bad command line.\n",
+        transport::kCardAddressVariable, transport::kDefaultCardPort);
+}
+
+} // namespace krv5play

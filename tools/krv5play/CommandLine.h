@@ -1,0 +1,44 @@
+// krv5play's command line: one command (play, record, feed) and its options.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace krv5play {
+
+enum class Command { Help, Play, Record, Feed };
+
+struct PlayOptions {
+    std::string input;
+    std::string dacOutput;    // empty: not written
+    std::string spdifOutput;  // empty: not written
+};
+
+struct RecordOptions {
+    std::string output;
+    double seconds = 0;
+    uint16_t bits = 16;
+    uint16_t channels = 2;
+    uint32_t rate = 48000;
+    bool fromSpdif = false;
+};
+
+struct FeedOptions {
+    std::optional<std::string> spdif;  // RATE or "silence"
+    std::optional<std::string> adc;    // "tone", "silence" or a WAV file
+};
+
+struct CommandLine {
+    Command command = Command::Help;
+    unsigned card = 0;
+    PlayOptions play;
+    RecordOptions record;
+    FeedOptions feed;
+};
+
+// UsageError for anything that does not parse.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+void PrintHelp();
+
+} // namespace krv5play
