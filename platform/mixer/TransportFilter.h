@@ -1,0 +1,60 @@
+// The cards of a card host as the mixer backend reaches them over the transport:
+// each card's topology filter (found among the host's device interfaces), its
+// property requests, its node-change events (one waiting request on a connection
+// of its own), and the card's 3D-sound setting through the control device.
+#pragma once
+
+#include "platform/mixer/MixerFilter.h"
+
+#include "transport/CardAddress.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace transport {
+class ControlClient;
+}
+
+namespace krv5mixer {
+
+class TransportFilter final : public IMixerFilter {
+public:
+    // Opens the filter at `path` on the card host; cardIndex is the card's place in
+    // the control device's card list (filters and cards are started in one order).
+    static std::unique_ptr<TransportFilter> Open(const transport::CardAddress& address, const std::string& path,
+                                                 size_t cardIndex, std::string* error);
+    ~TransportFilter() override;
+
+    bool Describe(FilterDescription* description, std::string* error) override;
+    int32_t Property(const void* request, uint32_t requestSize, void* value, uint32_t* valueSize) override;
+    bool Listen(NodeChangeSink sink, std::string* error) override;
+    bool ReadThreeDSound(bool* on, std::string* error) override;
+
+private:
+    TransportFilter(const transport::CardAddress& address, std::string path, size_t cardIndex,
+                    std::unique_ptr<transport::ControlClient> client);
+    void WaitForEvents(NodeChangeSink sink);
+
+    transport::CardAddress address_;
+    std::string path_;
+    size_t cardIndex_;
+    std::unique_ptr<transport::ControlClient> client_;
+    std::unique_ptr<transport::ControlClient> events_;
+    std::atomic<bool> stopping_{false};
+    std::thread eventThread_;
+};
+
+class TransportCards final : public IMixerCards {
+public:
+    explicit TransportCards(const transport::CardAddress& address) : address_(address) {}
+    bool Count(size_t* count, std::string* error) override;
+    std::unique_ptr<IMixerFilter> Open(size_t index, std::string* error) override;
+
+private:
+    transport::CardAddress address_;
+    std::vector<std::string> paths_;
+};
+
+} // namespace krv5mixer

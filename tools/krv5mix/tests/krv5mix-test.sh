@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# krv5mix against a real krv5-card of its own: the playback lines in the order the
+# mixer pages' line map expects (7.1 and 5.1 boards, 3D sound off and on), the
+# Front volume and the record selector reaching the simulated converters (read
+# back with krv5ctl board), a second program told of a change, and the errors.
+#   krv5mix-test.sh KRV5CARD KRV5MIX KRV5CTL [RUNNER...]
+# RUNNER runs krv5mix, e.g. tools/wine/wine-run.sh for krv5mix.exe.
+set -u
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+. "$here/../../krv5ctl/tests/card-host.sh"
+
+if [ $# -lt 3 ]; then
+  echo "usage: $0 KRV5CARD KRV5MIX KRV5CTL [RUNNER...]" >&2
+  exit 2
+fi
+card_program=$1 mix_program=$2 ctl_program=$3
+shift 3
+runner=("$@")
+
+work=$(mktemp -d) || exit 1
+watcher=
+trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; stop_card_host; rm -rf "$work"' EXIT
+failures=0
+
+# krv5mix ARGS: sets out, err and status. Windows programs end lines with CR LF.
+krv5mix() {
+  "${runner[@]}" "$mix_program" "$@" >"$work/out" 2>"$work/err"
+  status=$?
+  out=$(tr -d '\r' <"$work/out")
+  err=$(tr -d '\r' <"$work/err")
+}
+
+fail() {
+  echo "FAILED: $*" >&2
+  echo "  stdout: $out" >&2
+  echo "  stderr: $err" >&2
+  failures=$((failures + 1))
+}
+
+# expect STATUS PATTERN DESCRIPTION: the exit status, and a grep pattern that stdout
+# (status 0) or stderr (otherwise) must match.
+expect() {
+  local text=$out
+  [ "$1" -eq 0 ] || text=$err
+  if [ "$status" -ne "$1" ]; then
+    fail "$3: exit status $status, expected $1"
+  elif ! grep -q -e "$2" <<<"$text"; then
+    fail "$3: output does not match '$2'"
+  fi
+}
+
+# The converter register as the card host decodes it, e.g. dac_register 0x1B.
+dac_register() {
+  "$ctl_program" board | sed -n "s/.*[[:space:]]$1=\(0x[0-9A-F]*\).*/\1/p" | head -n 1
+}
+
+start() {
+  start_card_host_anywhere "$card_program" "$work/krv5-card.log" --settings "$work/settings.reg" "$@" || exit 1
+  export KRV5_CARD=$CARD_HOST_ADDRESS
+}
+
+# The id of control INDEX of source SOURCE of destination 0 (-1: the destination).
+control_id() {
+  krv5mix list
+  awk -v want="$1" -v index_="$2" '
+    /^destination / { where = "d" substr($2, 1) ; n = 0; next }
+    /^  source /    { where = $2; n = 0; next }
+    /^    control / { if (where == want && n == index_) { print $2; exit } n++ }' <<<"$out"
+}
+
+# ---- Help and usage ------------------------------------------------------------------
+krv5mix --help
+expect 0 "usage: krv5mix" "--help"
+krv5mix frobnicate
+expect 2 "unknown command" "an unknown command"
+krv5mix get
+expect 2 "usage: krv5mix get ID" "get without an id"
+
+# ---- No card host --------------------------------------------------------------------
+KRV5_CARD=127.0.0.1:1 krv5mix list
+expect 1 "no mixer device 0" "no card host"
+
+# ---- 7.1 board, 3D sound off -----------------------------------------------------------
+start
+krv5mix list
+expect 0 '"Vantrel Wave", 2 destinations, 3D sound off' "list names the device"
+expect 0 'destination 0 .* speakers, 1 channel, 11 sources' "7.1: eleven playback sources"
+# Wave 0, synth 1, front 2, rear 3, LFE 4 and center 5 (single channels), back
+# surround 6, mic 7, aux 8, line 9, CD 10.
+for line in '0\.0 "Wave"' '0\.1 .*(Synth)' '0\.2 .*2 channels' '0\.3 .*2 channels' \
+  '0\.4 .*1 channel$' '0\.5 .*1 channel$' '0\.6 .*2 channels' '0\.7 .*(Mic)' '0\.8 .*(Aux)' \
+  '0\.9 .*(Line)' '0\.10 .*(CD)'; do
+  expect 0 "^  source $line" "7.1 line map: source $line"
+done
+expect 0 'destination 1 .* wave-in, .*6 sources' "the recording destination"
+expect 0 'control [0-9]* mux "Recording Source"' "the record selector"
+
+krv5mix --json list
+expect 0 '"device":"Vantrel Wave"' "--json list"
+
+# The Front volume: level 32768 is -64 dB, DAC attenuation step 64 (word 0x1C0).
+front=$(control_id 0.2 0)
+krv5mix set "$front" 32768
+expect 0 "channels 2: 32768 32768" "set Front volume"
+[ "$(dac_register 0x00)" = "0x1C0" ] || fail "Front left DAC word $(dac_register 0x00), expected 0x1C0"
+[ "$(dac_register 0x01)" = "0x1C0" ] || fail "Front right DAC word $(dac_register 0x01), expected 0x1C0"
+krv5mix set "$front" 65535 16384
+[ "$(dac_register 0x01)" = "0x1A0" ] || fail "Front right DAC word $(dac_register 0x01), expected 0x1A0"
+krv5mix get "$front"
+expect 0 "channels 2: 65535 16384" "get returns the levels set"
+
+# The record selector: Line (item 4) and CD (item 5) as the ADC selector decodes them.
+selector=$(awk '/mux "Recording Source"/ { print $2; exit }' <<<"$(krv5mix list; echo "$out")")
+for pair in "4 0x022" "5 0x000" "0 0x044"; do
+  set -- $pair
+  krv5mix set "$selector" "$1"
+  [ "$status" -eq 0 ] || fail "select item $1"
+  [ "$(dac_register 0x1B)" = "$2" ] || fail "item $1: ADC selector $(dac_register 0x1B), expected $2"
+done
+
+# A second program hears of a change made by another.
+"${runner[@]}" "$mix_program" watch 1 >"$work/watch" 2>&1 &
+watcher=$!
+for _ in $(seq 200); do
+  grep -q "^watching" "$work/watch" && break
+  sleep 0.05
+done
+krv5mix set "$front" 1000
+for _ in $(seq 200); do
+  kill -0 "$watcher" 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 "$watcher" 2>/dev/null; then
+  fail "the watching program was not told of the Front change"
+  kill "$watcher"
+elif ! grep -q "^changed control $front volume" "$work/watch"; then
+  out=$(cat "$work/watch") err=
+  fail "the watching program reported something else"
+fi
+watcher=
+
+# Refusals.
+krv5mix set "$front" 70000
+expect 1 "a volume takes 0..65535" "a level above 65535"
+krv5mix set "$front" 1 2 3
+expect 1 "takes one level or 2" "three levels for a stereo volume"
+krv5mix set "$selector" 9
+expect 1 "item takes 0..5" "a selector item that does not exist"
+krv5mix get 9999
+expect 1 "no such control" "an unknown control id"
+krv5mix --card 1 list
+expect 1 "no mixer device 1" "a card that is not there"
+
+# 3D sound on: two lines ahead of the channel lines (front at 4 ... CD at 12).
+"$ctl_program" set sensaura 1 >/dev/null || fail "krv5ctl set sensaura 1"
+krv5mix list
+expect 0 "3D sound on" "3D sound reported"
+expect 0 'destination 0 .* 13 sources' "3D on: thirteen playback sources"
+expect 0 '^  source 0\.2 "3D ' "the first 3D line"
+expect 0 '^  source 0\.3 "3D ' "the second 3D line"
+expect 0 '^  source 0\.12 .*(CD)' "3D on: CD at 12"
+stop_card_host || fail "krv5-card did not stop"
+
+# ---- 5.1 board ------------------------------------------------------------------------
+rm -f "$work/settings.reg"
+start --board 5.1
+krv5mix list
+expect 0 'destination 0 .* 10 sources' "5.1: ten playback sources"
+for line in '0\.0 "Wave"' '0\.1 .*(Synth)' '0\.4 .*1 channel$' '0\.5 .*1 channel$' '0\.6 .*(Mic)' \
+  '0\.7 .*(Aux)' '0\.8 .*(Line)' '0\.9 .*(CD)'; do
+  expect 0 "^  source $line" "5.1 line map: source $line"
+done
+stop_card_host || fail "krv5-card did not stop"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "krv5mix: all checks passed"
