@@ -1,6 +1,11 @@
 #include "cardhost/CardSystem.h"
 
+#include "common/PinNames.h"
 #include "driver/adapter/Driver.h"
+#include "platform/kernel/host/Registry.h"
+#include "platform/kernel/host/Strings.h"
+
+#include <cstdio>
 
 namespace cardhost {
 
@@ -13,11 +18,25 @@ const char* BoardModelName(uint16_t boardId)
     }
 }
 
+void RegisterPinNames()
+{
+    constexpr char kMediaCategories[] = "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaCategories\\";
+    for (const krv5::OwnPinName& own : krv5::kOwnPinNames) {
+        const kswire::Guid& g = own.name;
+        char key[sizeof kMediaCategories + 38];
+        std::snprintf(key, sizeof key, "%s{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}", kMediaCategories,
+                      static_cast<unsigned>(g.data1), g.data2, g.data3, g.data4[0], g.data4[1], g.data4[2],
+                      g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
+        kernel::Registry::SetString(kernel::ToU16(key), u"Name", kernel::ToU16(own.text));
+    }
+}
+
 CardSystem::~CardSystem() { Shutdown(); }
 
 bool CardSystem::Start(const std::vector<sim::BoardConfig>& boards, std::vector<CardStartResult>* results,
                        std::string* error)
 {
+    RegisterPinNames();
     NTSTATUS status = STATUS_UNSUCCESSFUL;
     driver_ = kernel::LoadDriver(DriverEntry, u"krv5", &status);
     if (driver_ == nullptr) {

@@ -43,6 +43,11 @@ private:
     std::vector<bool> started_;
 };
 
+// Does what the driver package's installation does for the pin names: registers
+// the display text of each of the card's own pin name identifiers under the media
+// categories, where the pin name property looks. Start calls it.
+void RegisterPinNames();
+
 // "Vantrel 7.1 Harbor", "Vantrel 5.1 Tundra" or "unknown board".
 const char* BoardModelName(uint16_t boardId);
 

@@ -4,6 +4,7 @@
 
 #include "driver/control/AsioService.h"
 #include "driver/hardware/Envy24Registers.h"
+#include "driver/topology/MiniportTopology.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ NTSTATUS NewAdapterCommon(PUNKNOWN* unknown, REFCLSID classId, PUNKNOWN unknownO
 CAdapterCommon::CAdapterCommon(PUNKNOWN unknownOuter) : CUnknown(unknownOuter)
 {
     KeInitializeMutex(&registerLock, 0);
+    KeInitializeMutex(&topologyLock, 0);
 }
 
 CAdapterCommon::~CAdapterCommon()
@@ -159,6 +161,33 @@ STDMETHODIMP_(void) CAdapterCommon::SetWaveMiniport(CMiniportWave* miniport)
 STDMETHODIMP_(CMiniportWave*) CAdapterCommon::GetWaveMiniport()
 {
     return waveMiniport;
+}
+
+STDMETHODIMP_(void) CAdapterCommon::AttachTopologyMiniport(CMiniportTopology* miniport)
+{
+    KeWaitForSingleObject(&topologyLock, Executive, KernelMode, FALSE, nullptr);
+    topologyMiniport = miniport;
+    KeReleaseMutex(&topologyLock, FALSE);
+}
+
+STDMETHODIMP_(void) CAdapterCommon::DetachTopologyMiniport(CMiniportTopology* miniport)
+{
+    KeWaitForSingleObject(&topologyLock, Executive, KernelMode, FALSE, nullptr);
+    if (topologyMiniport == miniport) {
+        topologyMiniport = nullptr;
+    }
+    KeReleaseMutex(&topologyLock, FALSE);
+}
+
+// The miniport holds no reference on the adapter's side (that would be a cycle):
+// the lock keeps it from going away while it reports.
+STDMETHODIMP_(void) CAdapterCommon::ReportNodeChanges()
+{
+    KeWaitForSingleObject(&topologyLock, Executive, KernelMode, FALSE, nullptr);
+    if (topologyMiniport) {
+        topologyMiniport->ReportNodeChanges();
+    }
+    KeReleaseMutex(&topologyLock, FALSE);
 }
 
 // ---- System thread ------------------------------------------------------------------

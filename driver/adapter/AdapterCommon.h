@@ -9,6 +9,7 @@
 
 class CAsioService;
 class CMiniportWave;
+class CMiniportTopology;
 
 inline constexpr ULONG POOL_TAG_OBJECT = 'PcCr';   // reference-counted objects
 inline constexpr ULONG POOL_TAG_NEW = 'PcNw';      // other driver allocations
@@ -38,6 +39,13 @@ DECLARE_INTERFACE_(IAdapterCommon, IUnknown)
     STDMETHOD_(void, MarkSettingsDirty)(THIS) PURE;
     STDMETHOD_(void, SetWaveMiniport)(THIS_ CMiniportWave * miniport) PURE;
     STDMETHOD_(CMiniportWave*, GetWaveMiniport)(THIS) PURE;
+    // The topology miniport whose subscribers hear of node value changes. Detach
+    // waits for a report in progress and only clears the miniport it is given.
+    STDMETHOD_(void, AttachTopologyMiniport)(THIS_ CMiniportTopology * miniport) PURE;
+    STDMETHOD_(void, DetachTopologyMiniport)(THIS_ CMiniportTopology * miniport) PURE;
+    // After anything that may have changed a node's value outside the topology
+    // miniport's own requests. Not with the adapter's lock held.
+    STDMETHOD_(void, ReportNodeChanges)(THIS) PURE;
 };
 typedef IAdapterCommon* PADAPTERCOMMON;
 
@@ -70,6 +78,9 @@ public:
     STDMETHODIMP_(void) MarkSettingsDirty() override;
     STDMETHODIMP_(void) SetWaveMiniport(CMiniportWave* miniport) override;
     STDMETHODIMP_(CMiniportWave*) GetWaveMiniport() override;
+    STDMETHODIMP_(void) AttachTopologyMiniport(CMiniportTopology* miniport) override;
+    STDMETHODIMP_(void) DetachTopologyMiniport(CMiniportTopology* miniport) override;
+    STDMETHODIMP_(void) ReportNodeChanges() override;
 
     // IAdapterPowerManagement
     IMP_IAdapterPowerManagement;
@@ -110,4 +121,7 @@ private:
     volatile LONG settingsDirty = 0;
     CMiniportWave* waveMiniport = nullptr;
     KMUTEX registerLock;
+    CMiniportTopology* topologyMiniport = nullptr;
+    // Guards topologyMiniport for the length of a report; taken before registerLock.
+    KMUTEX topologyLock;
 };

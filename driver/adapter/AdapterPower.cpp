@@ -39,6 +39,11 @@ STDMETHODIMP_(void) CAdapterCommon::PowerChangeState(POWER_STATE newState)
         ReprogramConverters();
     }
     devicePowerState = target;
+    // The converters' start-up defaults replace what the shadows do not keep (the
+    // record gains and source).
+    if (target == PowerDeviceD0) {
+        ReportNodeChanges();
+    }
 }
 
 STDMETHODIMP_(NTSTATUS) CAdapterCommon::QueryPowerChangeState(POWER_STATE newStateQuery)

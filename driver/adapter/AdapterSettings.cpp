@@ -136,6 +136,7 @@ STDMETHODIMP_(void) CAdapterCommon::LoadSettings()
         ApplySavedSettings(settingsKey);
         settingsKey->Release();
     }
+    ReportNodeChanges();
 }
 
 // Missing values leave the start-up defaults in place.

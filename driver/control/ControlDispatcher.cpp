@@ -111,7 +111,7 @@ NTSTATUS WriteState(PADAPTERCOMMON adapter, CHardware& hardware, ULONG code, ULO
     return STATUS_SUCCESS;
 }
 
-NTSTATUS OutVolume(const REQUEST& request, CHardware& hardware, ICEAPI_PARAM record)
+NTSTATUS OutVolume(const REQUEST& request, PADAPTERCOMMON adapter, CHardware& hardware, ICEAPI_PARAM record)
 {
     if (record.index > ICEAPI_OUT_MASTER) {
         return Complete(request.irp, STATUS_INVALID_PARAMETER, 0);
@@ -119,6 +119,8 @@ NTSTATUS OutVolume(const REQUEST& request, CHardware& hardware, ICEAPI_PARAM rec
     if (record.set != 0) {
         // The level is one byte: wider values would spill into the other side's byte.
         hardware.SetOutVolume(record.index, record.value & 0xFF, record.mode);
+        // Mixer clients hear of it before the caller does.
+        adapter->ReportNodeChanges();
     } else {
         const ULONG level = hardware.GetOutVolume(record.index, record.mode);
         record.value = (record.value & 0xFFFF0000) | (level & 0xFFFF);
@@ -146,7 +148,7 @@ NTSTATUS CardRequest(const REQUEST& request)
         return Complete(request.irp, STATUS_SUCCESS, 0);
     }
     if (request.code == ICEAPI_OUT_VOLUME) {
-        return OutVolume(request, *hardware, record);
+        return OutVolume(request, card.Adapter(), *hardware, record);
     }
     if (request.code == ICEAPI_PEAK_METERS) {
         return PeakMeters(request, *hardware);
@@ -160,6 +162,8 @@ NTSTATUS CardRequest(const REQUEST& request)
     // The measured rate has no set path.
     if (record.set != 0 && request.code != ICEAPI_EXT_SAMPLE_RATE) {
         const NTSTATUS status = WriteState(card.Adapter(), *hardware, request.code, record.value);
+        // Cheap, and finds out rather than assumes which nodes a request moves.
+        card.Adapter()->ReportNodeChanges();
         return CompleteWithRecord(request, status, record);
     }
     ReadState(*hardware, request.code, &record.value);

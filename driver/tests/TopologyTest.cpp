@@ -4,6 +4,8 @@
 #include "driver/tests/CardFixture.h"
 #include "driver/topology/MiniportTopology.h"
 
+#include "common/PinNames.h"
+
 #include "platform/kernel/host/PoolStats.h"
 #include "platform/portcls/host/PortClsInspect.h"
 #include "platform/portcls/host/PortClsKs.h"
@@ -184,6 +186,27 @@ TEST_F(TopologyTest, TheFilterFollowsTheBoardModel)
             EXPECT_TRUE(connection.ToNode == F || connection.ToNode < TOPO_NODE_COUNT);
             EXPECT_FALSE(connection.FromNode == F && connection.ToNode == F);
         }
+    }
+}
+
+// The installation registers texts for the pins' own names by the shared table: it
+// must name exactly the identifiers the filter's pins carry.
+TEST_F(TopologyTest, TheSharedPinNameTableNamesTheFiltersOwnPinNames)
+{
+    Plug();
+    portcls::FilterTopology topology;
+    ASSERT_TRUE(portcls::DescribeSubdevice(Fdo(), u"Topology", &topology));
+    const ULONG ownPins[] = {TOPO_PIN_SIXTH_IN,  TOPO_PIN_BS_LINE,   TOPO_PIN_CENTER_LINE,
+                             TOPO_PIN_LFE_LINE, TOPO_PIN_REAR_LINE, TOPO_PIN_FRONT_LINE};
+    ASSERT_EQ(std::size(krv5::kOwnPinNames), std::size(ownPins));
+    for (size_t i = 0; i < std::size(ownPins); ++i) {
+        const kswire::Guid& own = krv5::kOwnPinNames[i].name;
+        GUID name;
+        name.Data1 = own.data1;
+        name.Data2 = own.data2;
+        name.Data3 = own.data3;
+        std::memcpy(name.Data4, own.data4, sizeof name.Data4);
+        EXPECT_EQ(topology.pins[ownPins[i]].name, name) << "pin " << ownPins[i];
     }
 }
 

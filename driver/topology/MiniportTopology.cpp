@@ -109,6 +109,10 @@ NTSTATUS CreateMiniportTopology(PUNKNOWN* unknown, REFCLSID classId, PUNKNOWN un
 
 CMiniportTopology::~CMiniportTopology()
 {
+    // Waits for a report the adapter may be running on this miniport.
+    if (adapter) {
+        adapter->DetachTopologyMiniport(this);
+    }
     if (portEvents) {
         portEvents->Release();
     }
@@ -165,6 +169,11 @@ STDMETHODIMP_(NTSTATUS) CMiniportTopology::Init(PUNKNOWN unknownAdapter, PRESOUR
     }
 
     BuildDescriptors(hardware->ssid);
+    // Subscribers start from the values the card has now.
+    adapter->Lock();
+    TakeNodeChanges();
+    adapter->Unlock();
+    adapter->AttachTopologyMiniport(this);
     return STATUS_SUCCESS;
 }
 
@@ -232,7 +241,7 @@ LONG CMiniportTopology::ReadVolume(ULONG node, ULONG side)
 {
     const TOPO_NODE_INFO& info = TOPO_NODES[node];
     const VOLUME_RANGE& range = *VolumeRangeOf(info.family);
-    const CACHED_SIDE& cached = cache[node].side[side];
+    CACHED_SIDE& cached = cache[node].side[side];
     if (info.family == FAMILY_SPARE) {
         if (cached.valid) {
             return cached.value;
@@ -253,8 +262,13 @@ LONG CMiniportTopology::ReadVolume(ULONG node, ULONG side)
         count = hardware->GetRecordGain(info.index, hardwareSide);
         break;
     }
-    if (cached.valid && cached.count == count) {
-        return cached.value;
+    if (cached.valid) {
+        if (cached.count == count) {
+            return cached.value;
+        }
+        // Changed elsewhere: the value set no longer stands, even should the count
+        // come back to it later.
+        cached.valid = FALSE;
     }
     // Shadows can hold levels beyond the node's range (the control device writes
     // them too); a client is never told a value outside the range it was given.
@@ -307,11 +321,47 @@ ULONG CMiniportTopology::ReadMute(ULONG node)
     }
 }
 
-void CMiniportTopology::NotifyNodeChange(ULONG node)
+static_assert(TOPO_NODE_COUNT <= 32, "one bit per node");
+
+ULONG CMiniportTopology::TakeNodeChanges()
 {
-    if (portEvents) {
-        GUID set = KSEVENTSETID_AudioControlChange;
-        portEvents->GenerateEventList(&set, KSEVENT_CONTROL_CHANGE, FALSE, 0, TRUE, node);
+    ULONG changed = 0;
+    for (ULONG node = 0; node < TOPO_NODE_COUNT; ++node) {
+        const TOPO_NODE_INFO& info = TOPO_NODES[node];
+        LONG now[2] = {};
+        if (node == TOPO_NODE_RECORD_MUX) {
+            now[0] = LONG(hardware->recordSource);
+        } else if (IsEqualGUID(*info.type, KSNODETYPE_MUTE)) {
+            now[0] = LONG(ReadMute(node));
+        } else if (IsEqualGUID(*info.type, KSNODETYPE_VOLUME) && VolumeRangeOf(info.family)) {
+            now[0] = ReadVolume(node, SIDE_LEFT);
+            now[1] = info.mono ? 0 : ReadVolume(node, SIDE_RIGHT);
+        } else {
+            continue; // sums carry no value
+        }
+        if (now[0] != reported[node][0] || now[1] != reported[node][1]) {
+            changed |= 1u << node;
+            reported[node][0] = now[0];
+            reported[node][1] = now[1];
+        }
+    }
+    return changed;
+}
+
+void CMiniportTopology::ReportNodeChanges()
+{
+    adapter->Lock();
+    const ULONG changed = TakeNodeChanges();
+    adapter->Unlock();
+    // Raised outside the lock: a subscriber may read the node straight back.
+    if (!portEvents) {
+        return;
+    }
+    for (ULONG node = 0; node < TOPO_NODE_COUNT; ++node) {
+        if (changed & (1u << node)) {
+            GUID set = KSEVENTSETID_AudioControlChange;
+            portEvents->GenerateEventList(&set, KSEVENT_CONTROL_CHANGE, FALSE, 0, TRUE, node);
+        }
     }
 }
 
@@ -365,19 +415,13 @@ NTSTATUS CMiniportTopology::PropertyHandlerVolume(PPCPROPERTY_REQUEST request)
     // The master channel of a stereo node addresses both of its sides.
     const BOOLEAN bothSides = channel == CHANNEL_MASTER && !info.mono;
     that->adapter->Lock();
-    const LONG leftBefore = that->ReadVolume(node, SIDE_LEFT);
-    const LONG rightBefore = info.mono ? 0 : that->ReadVolume(node, SIDE_RIGHT);
     const NTSTATUS status = that->WriteVolume(node, side, ReadLong(request->Value), bothSides);
-    const bool changed = leftBefore != that->ReadVolume(node, SIDE_LEFT) ||
-                         (!info.mono && rightBefore != that->ReadVolume(node, SIDE_RIGHT));
     that->adapter->Unlock();
     if (!NT_SUCCESS(status)) {
         return status;
     }
     request->ValueSize = sizeof(LONG);
-    if (changed) {
-        that->NotifyNodeChange(node);
-    }
+    that->ReportNodeChanges();
     return STATUS_SUCCESS;
 }
 
@@ -413,17 +457,13 @@ NTSTATUS CMiniportTopology::PropertyHandlerMute(PPCPROPERTY_REQUEST request)
     // Any non-zero value mutes, as for every boolean property.
     const ULONG on = ReadLong(request->Value) != 0 ? TRUE : FALSE;
     that->adapter->Lock();
-    const ULONG before = that->ReadMute(node);
     if (info.family == FAMILY_AC97) {
         that->hardware->SetAc97Mute(info.index, on);
     } else if (info.family == FAMILY_DAC) {
         that->hardware->SetOutMute(info.index, on);
     }
-    const bool changed = before != that->ReadMute(node);
     that->adapter->Unlock();
-    if (changed) {
-        that->NotifyNodeChange(node);
-    }
+    that->ReportNodeChanges();
     return STATUS_SUCCESS;
 }
 
@@ -461,13 +501,10 @@ NTSTATUS CMiniportTopology::PropertyHandlerMux(PPCPROPERTY_REQUEST request)
         return STATUS_INVALID_PARAMETER;
     }
     that->adapter->Lock();
-    const bool changed = that->hardware->recordSource != source;
     that->hardware->SetRecordSource(source);
     that->adapter->Unlock();
     request->ValueSize = sizeof(ULONG);
-    if (changed) {
-        that->NotifyNodeChange(TOPO_NODE_RECORD_MUX);
-    }
+    that->ReportNodeChanges();
     return STATUS_SUCCESS;
 }
 

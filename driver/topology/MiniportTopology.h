@@ -138,6 +138,11 @@ public:
     static NTSTATUS PropertyHandlerMux(PPCPROPERTY_REQUEST request);
     static NTSTATUS PropertyHandlerCpuResources(PPCPROPERTY_REQUEST request);
 
+    // Tells subscribers about every node whose value now differs from what they were
+    // last told, whoever changed it (a client, the control device, a settings load,
+    // the return to full power). Callers must not hold the adapter's lock.
+    void ReportNodeChanges();
+
 private:
     // What a node side last was set to. count is the step count the value produced:
     // the value stands only while the hardware's shadow still holds that count, so
@@ -155,7 +160,9 @@ private:
     LONG ReadVolume(ULONG node, ULONG side);
     NTSTATUS WriteVolume(ULONG node, ULONG side, LONG value, BOOLEAN bothSides);
     ULONG ReadMute(ULONG node);
-    void NotifyNodeChange(ULONG node);
+    // Reads every node into reported[] and returns the nodes whose value moved, one
+    // bit each. Caller holds the adapter's lock.
+    ULONG TakeNodeChanges();
 
     PADAPTERCOMMON adapter = nullptr;
     CHardware* hardware = nullptr;
@@ -166,4 +173,6 @@ private:
     PCNODE_DESCRIPTOR nodes[TOPO_NODE_COUNT] = {};
     PCFILTER_DESCRIPTOR filter = {};
     NODE_CACHE cache[TOPO_NODE_COUNT] = {};
+    // The values as subscribers last saw them (side 1 unused on mono and boolean nodes).
+    LONG reported[TOPO_NODE_COUNT][2] = {};
 };

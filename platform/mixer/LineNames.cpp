@@ -1,5 +1,7 @@
 #include "platform/mixer/LineNames.h"
 
+#include "common/PinNames.h"
+
 #include <cctype>
 
 namespace krv5mixer {
@@ -31,19 +33,6 @@ const NamedPin kNamedPins[] = {
     {TerminalType(0xDFF21BE1), "Mic", "Microphone", kComponentSourceMicrophone},      // MICROPHONE
     {TerminalType(0xDFF21FE5), "SPDIF", "SPDIF In", kComponentSourceDigital},         // SPDIF_INTERFACE
     {TerminalType(0xDFF21FE4), "Wave", "Wave", kComponentSourceWaveOut},              // LEGACY_AUDIO_CONNECTOR
-    // The card's own names.
-    {{0x00DFF077, 0x96E3, 0x11D2, {0xAC, 0x4C, 0x00, 0xC0, 0x4F, 0x8E, 0xFB, 0x68}}, "Mix", "Stereo Mix",
-     kComponentSourceAnalog},
-    {{0xC28B0DB5, 0x672A, 0x49A2, {0xA4, 0xF7, 0x57, 0xA9, 0x61, 0x9A, 0xA7, 0xC2}}, "BS", "Back Surround",
-     kComponentSourceAnalog},
-    {{0x5E7C8DE3, 0x8858, 0x47C2, {0xA0, 0x1B, 0x7F, 0x6B, 0x67, 0x7A, 0xFB, 0x02}}, "Center", "Center",
-     kComponentSourceAnalog},
-    {{0x74A01E0D, 0x61F7, 0x4378, {0x8B, 0xB7, 0xC2, 0x6D, 0x6C, 0xF1, 0x43, 0x27}}, "LFE", "LFE",
-     kComponentSourceAnalog},
-    {{0x5CC77870, 0xD821, 0x11D3, {0x94, 0x3D, 0x00, 0x40, 0x33, 0x9F, 0xD9, 0xC2}}, "Rear", "Rear",
-     kComponentSourceAnalog},
-    {{0xFEFB4813, 0xD820, 0x11D3, {0x94, 0x3D, 0x00, 0x40, 0x33, 0x9F, 0xD9, 0xC2}}, "Front", "Front",
-     kComponentSourceAnalog},
 };
 
 const NamedPin* FindNamed(const kswire::Guid& guid)
@@ -54,6 +43,17 @@ const NamedPin* FindNamed(const kswire::Guid& guid)
         }
     }
     return nullptr;
+}
+
+// The card's own pins, named by identifier or by the text registered for it.
+std::optional<LineName> OwnLineName(const FilterPin& pin)
+{
+    for (const krv5::OwnPinName& own : krv5::kOwnPinNames) {
+        if (own.name == pin.name || (pin.name == kswire::kNullGuid && pin.nameText == own.text)) {
+            return LineName{own.shortText, own.text, kComponentSourceAnalog};
+        }
+    }
+    return std::nullopt;
 }
 
 int HexDigit(char c)
@@ -88,6 +88,9 @@ LineName NameOfSourcePin(const FilterPin& pin, uint32_t pinId)
 {
     if (const NamedPin* named = FindNamed(pin.name)) {
         return {named->shortName, named->longName, named->componentType};
+    }
+    if (const std::optional<LineName> own = OwnLineName(pin)) {
+        return *own;
     }
     const NamedPin* byCategory = FindNamed(pin.category);
     const uint32_t type = byCategory ? byCategory->componentType : kComponentSourceAnalog;

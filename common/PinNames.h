@@ -1,0 +1,27 @@
+// The card's own name identifiers of the topology filter's pins and the display
+// texts the installation registers for them (under the media categories, where the
+// pin name property finds them). The card host writes them as the installation
+// would; the mixer backend knows the lines by them, whether a filter answers the
+// identifier or the registered text.
+#pragma once
+
+#include "common/KsProtocol.h"
+
+namespace krv5 {
+
+struct OwnPinName {
+    kswire::Guid name;
+    const char* shortText; // a mixer line's short name
+    const char* text;      // the registered text, a mixer line's full name
+};
+
+inline constexpr OwnPinName kOwnPinNames[] = {
+    {{0x00DFF077, 0x96E3, 0x11D2, {0xAC, 0x4C, 0x00, 0xC0, 0x4F, 0x8E, 0xFB, 0x68}}, "Mix", "Stereo Mix"},
+    {{0xC28B0DB5, 0x672A, 0x49A2, {0xA4, 0xF7, 0x57, 0xA9, 0x61, 0x9A, 0xA7, 0xC2}}, "BS", "Back Surround"},
+    {{0x5E7C8DE3, 0x8858, 0x47C2, {0xA0, 0x1B, 0x7F, 0x6B, 0x67, 0x7A, 0xFB, 0x02}}, "Center", "Center"},
+    {{0x74A01E0D, 0x61F7, 0x4378, {0x8B, 0xB7, 0xC2, 0x6D, 0x6C, 0xF1, 0x43, 0x27}}, "LFE", "LFE"},
+    {{0x5CC77870, 0xD821, 0x11D3, {0x94, 0x3D, 0x00, 0x40, 0x33, 0x9F, 0xD9, 0xC2}}, "Rear", "Rear"},
+    {{0xFEFB4813, 0xD820, 0x11D3, {0x94, 0x3D, 0x00, 0x40, 0x33, 0x9F, 0xD9, 0xC2}}, "Front", "Front"},
+};
+
+} // namespace krv5
