@@ -162,6 +162,7 @@ public:
     ULONG recordBufferBytes = 0;
     ULONG savedRateCode = 0;
     ULONG calibrationFactor = 1000;
+    ULONGLONG windowOpenedAt = 0; // kernel time the current window opened
 
     BOOLEAN spdifOutEnabled = FALSE;
     BOOLEAN passThroughActive = FALSE; // a stream owns the S/PDIF playback channel

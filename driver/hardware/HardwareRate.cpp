@@ -6,6 +6,12 @@
 // frames-to-Hz factor against it, which takes the real window length (thread
 // wake-up latency included) out of the measurement. After that, every group of four
 // windows sets the external rate when three of them agree.
+//
+// The wake-up latency is not the same from window to window on a loaded machine:
+// calibrating at one latency and measuring at another shifts every reading by
+// their ratio, enough to miss the 4 % bands or land on a neighbouring rate. So
+// each window's count is scaled to the thread's nominal 250 ms by the length the
+// kernel clock saw, and the factor is left with the clock's own error.
 #include "driver/hardware/Hardware.h"
 
 #include "driver/adapter/AdapterCommon.h"
@@ -19,6 +25,9 @@ constexpr ULONG CALIBRATION_WINDOWS = RATE_SAMPLE_COUNT;
 constexpr ULONG CALIBRATION_REFERENCE = 44982000;
 constexpr ULONG CALIBRATION_MINIMUM_AVERAGE = 10000; // up to this no clock ran: keep the factor
 constexpr ULONG RATE_FACTOR_DIVISOR = 50;
+
+// The system thread's wait between opening and closing a window, 100 ns units.
+constexpr ULONGLONG NOMINAL_WINDOW = 2500000;
 
 constexpr ULONG GROUP_WINDOWS = 4;
 constexpr ULONG GROUP_MAJORITY = 3;
@@ -85,6 +94,7 @@ void CHardware::OpenRateWindow(ULONG recordChannelBytes, ULONG recordChannelAddr
 {
     interruptCount = 0;
     measuring = TRUE;
+    windowOpenedAt = KeQueryInterruptTime();
 
     if (calibrating && sampleIndex == 0) {
         savedRateCode = ReadRegister(MULTITRACK_BLOCK, MT_RATE, 1);
@@ -150,7 +160,11 @@ void CHardware::FinishCalibration()
 {
     const ULONG average = AverageRateSamples();
     sampleIndex = 0;
-    WriteRegister(MULTITRACK_BLOCK, MT_RATE, savedRateCode, 1);
+    // The clock source may have been switched while calibrating: the restored code
+    // keeps the S/PDIF-master bit as it now stands, or the card would stay on the
+    // internal clock while the driver measures and reports the input.
+    const ULONG master = clockSource ? MT_RATE_SPDIF_MASTER : 0;
+    WriteRegister(MULTITRACK_BLOCK, MT_RATE, (savedRateCode & ~ULONG(MT_RATE_SPDIF_MASTER)) | master, 1);
     calibrating = FALSE;
     if (average > CALIBRATION_MINIMUM_AVERAGE) {
         calibrationFactor = CALIBRATION_REFERENCE / average;
@@ -203,8 +217,13 @@ ULONG CHardware::MeasureRate()
     if (bytes == 0) {
         return 0;
     }
-    const ULONG frames =
+    const ULONG counted =
         interruptCount * (bytes / (2 * FRAME_BYTES)) + FramesIntoHalfBuffer(bytes) - startOffsetFrames;
+    // The thread's wait makes a window at least nominal; one the kernel clock saw
+    // shorter ran on a clock that did not follow the board's, and counts as nominal.
+    const ULONGLONG length = KeQueryInterruptTime() - windowOpenedAt;
+    const ULONG frames =
+        length > NOMINAL_WINDOW ? static_cast<ULONG>(ULONGLONG(counted) * NOMINAL_WINDOW / length) : counted;
     const ULONG raw = frames * calibrationFactor / RATE_FACTOR_DIVISOR;
 
     const ULONG result = calibrating ? raw : MatchStandardRate(raw);

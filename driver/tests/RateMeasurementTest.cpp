@@ -7,6 +7,8 @@
 // record interrupts belongs to the wave miniport; the test's listener does its part.
 #include "driver/tests/CardFixture.h"
 
+#include "platform/kernel/host/Clock.h"
+
 #include <chrono>
 #include <cstring>
 #include <functional>
@@ -107,6 +109,17 @@ protected:
     {
         Hardware().OpenRateWindow(BUFFER_BYTES, BUFFER_ADDRESS);
         Board().AdvanceTime(WINDOW);
+        Hardware().CloseRateWindow();
+    }
+
+    // A window the thread closes `length` after it opened it, by the kernel clock,
+    // the board's clock running alongside. The kernel clock stays put (moving it would
+    // wake the card's own thread), the window's opening is moved back instead.
+    void WindowOfLength(std::chrono::milliseconds length)
+    {
+        Hardware().OpenRateWindow(BUFFER_BYTES, BUFFER_ADDRESS);
+        Hardware().windowOpenedAt = KeQueryInterruptTime() - ULONGLONG(length.count()) * kernel::kTicksPerMillisecond;
+        Board().AdvanceTime(length);
         Hardware().CloseRateWindow();
     }
 
@@ -337,6 +350,54 @@ TEST_F(RateMeasurementTest, ThreeOfFourWindowsAgreeingSetTheExternalRate)
         EXPECT_EQ(Hardware().externalRate, c.externalRate);
         EXPECT_EQ(Hardware().currentRate, c.currentRate);
         EXPECT_EQ(MultitrackByte(Board(), MT_RATE), MT_RATE_SPDIF_MASTER | 8) << "the vote programs no rate";
+    }
+}
+
+// The S/PDIF input made the clock master while the calibration runs: the rate code
+// written back at its end keeps the master bit, so the card follows the input.
+TEST_F(RateMeasurementTest, AClockSourceChosenDuringCalibrationSurvivesItsEnd)
+{
+    for (ULONG window = 0; window < 5; ++window) {
+        TimedWindow();
+    }
+    ASSERT_TRUE(Hardware().calibrating);
+    Board().SetSpdifInputRate(44100);  // the windows left still run at the calibration's rate
+    Hardware().SetClockSource(1);
+    for (ULONG window = 5; window < 10; ++window) {
+        TimedWindow();
+    }
+    ASSERT_FALSE(Hardware().calibrating);
+    EXPECT_EQ(MultitrackByte(Board(), MT_RATE) & MT_RATE_SPDIF_MASTER, MT_RATE_SPDIF_MASTER);
+    Board().SetSpdifInputRate(48000);
+    WindowsAt({48000, 48000, 48000, 48000});
+    EXPECT_EQ(Hardware().externalRate, 48000u);
+}
+
+// The thread wakes late by an amount that changes with the machine's load: a
+// calibration under load and measurements at rest (or the other way round) still
+// read the input's rate, because each window counts for the time it really lasted.
+TEST_F(RateMeasurementTest, WindowsLongerOrShorterThanTheCycleReadTheSameRate)
+{
+    using std::chrono::milliseconds;
+    for (ULONG window = 0; window < 10; ++window) {
+        WindowOfLength(milliseconds(window % 2 ? 275 : 265));
+    }
+    ASSERT_FALSE(Hardware().calibrating);
+    EXPECT_EQ(Hardware().calibrationFactor, 204u) << "the late wake-ups are not taken for a slow clock";
+    Hardware().SetClockSource(1);
+
+    const struct {
+        ULONG hz;
+        milliseconds length;
+    } cases[] = {{48000, milliseconds(250)}, {44100, milliseconds(251)}, {32000, milliseconds(290)},
+                 {96000, milliseconds(262)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hz);
+        Board().SetSpdifInputRate(c.hz);
+        for (ULONG window = 0; window < 4; ++window) {
+            WindowOfLength(c.length);
+        }
+        EXPECT_EQ(Hardware().externalRate, c.hz);
     }
 }
 

@@ -245,6 +245,7 @@ NTSTATUS CKsPin::StepTo(KSSTATE next)
         return status;
     }
     if (next == KSSTATE_RUN) {
+        RunEngine([](CStreamEngine& engine) { engine.Started(); });
         transfers_.Locked([this](std::list<Pending>&) { return running_ = true; });
     } else if (next == KSSTATE_STOP) {
         RunEngine([](CStreamEngine& engine) { engine.Reset(); });

@@ -10,6 +10,9 @@ namespace {
 ULONGLONG Smaller(ULONGLONG a, ULONGLONG b) { return a < b ? a : b; }
 ULONGLONG Larger(ULONGLONG a, ULONGLONG b) { return a > b ? a : b; }
 
+// A lap is counted from (1 - 1/kLapTolerance) of a buffer's time unaccounted for.
+constexpr ULONGLONG kLapTolerance = 8;
+
 }  // namespace
 
 CStreamEngine::CStreamEngine(PMINIPORTWAVECYCLICSTREAM stream, PDMACHANNEL channel, bool capture,
@@ -47,6 +50,13 @@ void CStreamEngine::Prepare()
     // The frame the hardware starts inside holds nothing of the client's.
     SilenceRange(0, engine_);
     Render();
+}
+
+void CStreamEngine::Started()
+{
+    if (prepared_) {
+        lastTime_ = KeQueryInterruptTime();
+    }
 }
 
 void CStreamEngine::Service()
@@ -107,7 +117,10 @@ bool CStreamEngine::ReadPosition(ULONG* position) const
 
 // The position alone cannot tell a step of s bytes from one of s plus whole buffers;
 // the time since the last call can. A position that did not move at all means a
-// stream that is not running (paused), never a lap.
+// stream that is not running (paused), never a lap. The position may be read a
+// little behind the clock (a position register updated late, a clock read after a
+// delay), so a lap is counted only when the time unaccounted for nearly makes up a
+// whole buffer: a buffer lost in a false lap is worse than a late one missed.
 ULONGLONG CStreamEngine::Advance(ULONG position, ULONGLONG* laps)
 {
     const ULONGLONG now = KeQueryInterruptTime();
@@ -118,7 +131,7 @@ ULONGLONG CStreamEngine::Advance(ULONG position, ULONGLONG* laps)
         const ULONGLONG stepTime = ULONGLONG(Duration(step));
         if (elapsed > stepTime) {
             const ULONGLONG unaccounted = elapsed - stepTime;
-            *laps = (unaccounted + ULONGLONG(bufferTime_) / 2) / ULONGLONG(bufferTime_);
+            *laps = (unaccounted + ULONGLONG(bufferTime_) / kLapTolerance) / ULONGLONG(bufferTime_);
         }
     }
     lastPosition_ = position;

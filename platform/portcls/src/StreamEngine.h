@@ -47,6 +47,9 @@ public:
     // (Silence for what the queue lacks), capture starts reading at the current position.
     // Called again on a resume, it only restarts the clock (the hardware stood still meanwhile).
     void Prepare();
+    // Once the hardware runs (the stream's SetState(KSSTATE_RUN) returned): laps are timed
+    // from here, since starting the hardware may take a while after Prepare.
+    void Started();
     // At each notification (service group DPC) and whenever a request is queued: render copies
     // queued audio into the part of the buffer the hardware has played since the last call and
     // silences what the queue cannot fill (a buffer that wraps is never replayed as stale audio);

@@ -4,6 +4,7 @@
 #include "KsCardFixture.h"
 
 #include "platform/kernel/Dpc.h"
+#include "platform/kernel/host/Clock.h"
 
 #include <array>
 #include <numeric>
@@ -202,6 +203,31 @@ TEST_F(KsPinTest, WritesReachTheBufferAndCompleteAsThePositionMoves)
     const kswire::AudioPosition position = Position(pin);
     EXPECT_EQ(position.playOffset, 32u);
     EXPECT_EQ(position.writeOffset, 96u);
+}
+
+// Starting the hardware may take a while after the buffer was filled (a loaded
+// machine): that time is no lap, so the audio already in the buffer still plays.
+TEST_F(KsPinTest, ASlowStartIsNoLap)
+{
+    constexpr ULONGLONG kTicksPerByte = 10;
+    PFILE_OBJECT pin = OpenRender();
+    Stream().ticksPerByte = LONGLONG(kTicksPerByte);
+    Stream().runTakesTicks = 2 * testwave::kBufferBytes * kTicksPerByte;
+    Transfer audio{Counting(80, 0), {}};
+    Start(pin, kswire::IOCTL_KS_WRITE_STREAM, &audio);
+
+    ASSERT_EQ(SetState(pin, kswire::KSSTATE_RUN), STATUS_SUCCESS);
+    ASSERT_EQ(Stream().buffer, Counting(testwave::kBufferBytes, 0));
+    kernel::AdvanceVirtualClock(16 * kTicksPerByte);
+    Notify(16);
+
+    std::vector<UCHAR> expected = Counting(16, 64);
+    const std::vector<UCHAR> unplayed = Counting(48, 16);
+    expected.insert(expected.end(), unplayed.begin(), unplayed.end());
+    EXPECT_EQ(Stream().buffer, expected) << "only the played part refilled, with what follows";
+    EXPECT_EQ(Position(pin).playOffset, 16u);
+    ASSERT_TRUE(audio.result);
+    EXPECT_EQ(audio.result->information, 80u);
 }
 
 TEST_F(KsPinTest, TransfersMustFitThePin)

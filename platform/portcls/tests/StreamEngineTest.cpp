@@ -447,6 +447,29 @@ TEST(StreamEngineRender, LateNotificationLosesTimeNotOrder)
     }
 }
 
+// A position read behind the clock (the hardware's register updated late, or the
+// clock read after a delay) by less than a buffer is no lap: nothing is skipped.
+TEST(StreamEngineRender, APositionBehindTheClockIsNoLap)
+{
+    const ULONG behind[] = {40, 60, 80};  // bytes of time, the buffer being 96
+    for (const ULONG lag : behind) {
+        SCOPED_TRACE(lag);
+        Rig rig(96, 4, false);
+        for (int i = 0; i < 20; ++i) {
+            rig.Queue(48);
+        }
+        rig.Engine().Prepare();
+        rig.PlayServiced(96, 24);
+        rig.Play(24);
+        kernel::AdvanceVirtualClock(lag * kTicksPerByte);
+        rig.Engine().Service();
+        rig.PlayServiced(3 * 96, 24);
+
+        EXPECT_EQ(rig.Engine().Underruns(), 0u);
+        EXPECT_EQ(rig.Heard(), StreamBytes(0, rig.Heard().size(), Rig::kClientSeed));
+    }
+}
+
 // Time without movement is a paused stream, not a lap; a resume (Prepare again)
 // keeps the buffer and the positions.
 TEST(StreamEngineRender, PauseIsNoLap)

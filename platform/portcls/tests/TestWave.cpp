@@ -2,6 +2,8 @@
 
 #include "FakeAdapter.h"
 
+#include "platform/kernel/host/Clock.h"
+
 #include <cstring>
 
 namespace testwave {
@@ -133,6 +135,9 @@ public:
     STDMETHODIMP_(NTSTATUS) SetState(KSSTATE state) override
     {
         record_->states.push_back(state);
+        if (state == KSSTATE_RUN && record_->runTakesTicks) {
+            kernel::AdvanceVirtualClock(record_->runTakesTicks);
+        }
         return STATUS_SUCCESS;
     }
     STDMETHODIMP_(NTSTATUS) GetPosition(PULONG position) override
@@ -140,7 +145,14 @@ public:
         *position = record_->position;
         return STATUS_SUCCESS;
     }
-    STDMETHODIMP_(NTSTATUS) NormalizePhysicalPosition(PLONGLONG) override { return STATUS_NOT_IMPLEMENTED; }
+    STDMETHODIMP_(NTSTATUS) NormalizePhysicalPosition(PLONGLONG position) override
+    {
+        if (record_->ticksPerByte == 0) {
+            return STATUS_NOT_IMPLEMENTED;
+        }
+        *position *= record_->ticksPerByte;
+        return STATUS_SUCCESS;
+    }
     STDMETHODIMP_(void) Silence(PVOID buffer, ULONG count) override { std::memset(buffer, 0, count); }
 
 private:

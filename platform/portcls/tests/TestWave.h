@@ -28,6 +28,8 @@ struct StreamRecord {
     std::vector<UCHAR> buffer = std::vector<UCHAR>(kBufferBytes, 0xEE);
     PSERVICEGROUP group = nullptr;        // valid while the stream lives
     bool released = false;                // the port released the stream
+    LONGLONG ticksPerByte = 0;            // NormalizePhysicalPosition's factor; 0: not implemented
+    ULONGLONG runTakesTicks = 0;          // kernel time SetState(KSSTATE_RUN) takes
 };
 
 using Intersection = std::function<NTSTATUS(ULONG pinId, const KSDATARANGE_AUDIO& client,

@@ -108,15 +108,18 @@ grep -q '^usage: krv5play play' <<<"$out" || fail "--help shows the usage"
 # ---- The S/PDIF input's rate as the driver measures it ------------------------------------
 krv5ctl set clock spdif
 expect 0 '' "taking the clock from the S/PDIF input"
-# wait_ext_rate EXPECTED: polls for up to 30 s (calibration and four windows take ~4 s).
+# wait_ext_rate EXPECTED: polls until the driver reports it, for at most 30 s of
+# real time however long each poll takes (calibration and a group of four windows
+# take ~4 s).
 wait_ext_rate() {
-  local _
-  for _ in $(seq 300); do
+  local deadline=$((SECONDS + 30))
+  while :; do
     krv5ctl get ext-rate
     [ "$status" -eq 0 ] && [ "$out" = "$1" ] && return 0
+    [ "$SECONDS" -lt "$deadline" ] || break
     sleep 0.1
   done
-  fail "ext-rate stayed '$out', expected $1"
+  fail "ext-rate stayed '$out' for 30 s, expected $1"
 }
 wait_ext_rate 48000
 for rate in 32000 44100 96000 silence; do
