@@ -6,6 +6,7 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/card-host.sh"
+. "$here/cli-checks.sh"
 
 if [ $# -lt 2 ]; then
   echo "usage: $0 KRV5CARD KRV5CTL [RUNNER...]" >&2
@@ -18,34 +19,7 @@ runner=("$@")
 work=$(mktemp -d) || exit 1
 trap 'stop_card_host; rm -rf "$work"' EXIT
 settings=$work/settings.reg
-failures=0
-
-# krv5ctl ARGS: sets out, err and status. Windows programs end lines with CR LF.
-krv5ctl() {
-  "${runner[@]}" "$ctl_program" "$@" >"$work/out" 2>"$work/err"
-  status=$?
-  out=$(tr -d '\r' <"$work/out")
-  err=$(tr -d '\r' <"$work/err")
-}
-
-fail() {
-  echo "FAILED: $*" >&2
-  echo "  stdout: $out" >&2
-  echo "  stderr: $err" >&2
-  failures=$((failures + 1))
-}
-
-# expect STATUS OUTPUT-PATTERN DESCRIPTION: the last krv5ctl's exit status, and a
-# grep pattern its stdout (status 0) or stderr (otherwise) must match.
-expect() {
-  local text=$out
-  [ "$1" -eq 0 ] || text=$err
-  if [ "$status" -ne "$1" ]; then
-    fail "$3: exit status $status, expected $1"
-  elif ! grep -q -e "$2" <<<"$text"; then
-    fail "$3: output does not match '$2'"
-  fi
-}
+krv5ctl() { run_tool "$ctl_program" "$@"; }
 
 start() {
   start_card_host_anywhere "$card_program" "$work/krv5-card.log" --settings "$settings" "$@" || exit 1

@@ -8,6 +8,7 @@
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../krv5ctl/tests/card-host.sh"
+. "$here/../../krv5ctl/tests/cli-checks.sh"
 
 if [ $# -lt 3 ]; then
   echo "usage: $0 KRV5CARD KRV5MIX KRV5CTL [RUNNER...]" >&2
@@ -20,34 +21,7 @@ runner=("$@")
 work=$(mktemp -d) || exit 1
 watcher=
 trap '[ -n "$watcher" ] && kill "$watcher" 2>/dev/null; stop_card_host; rm -rf "$work"' EXIT
-failures=0
-
-# krv5mix ARGS: sets out, err and status. Windows programs end lines with CR LF.
-krv5mix() {
-  "${runner[@]}" "$mix_program" "$@" >"$work/out" 2>"$work/err"
-  status=$?
-  out=$(tr -d '\r' <"$work/out")
-  err=$(tr -d '\r' <"$work/err")
-}
-
-fail() {
-  echo "FAILED: $*" >&2
-  echo "  stdout: $out" >&2
-  echo "  stderr: $err" >&2
-  failures=$((failures + 1))
-}
-
-# expect STATUS PATTERN DESCRIPTION: the exit status, and a grep pattern that stdout
-# (status 0) or stderr (otherwise) must match.
-expect() {
-  local text=$out
-  [ "$1" -eq 0 ] || text=$err
-  if [ "$status" -ne "$1" ]; then
-    fail "$3: exit status $status, expected $1"
-  elif ! grep -q -e "$2" <<<"$text"; then
-    fail "$3: output does not match '$2'"
-  fi
-}
+krv5mix() { run_tool "$mix_program" "$@"; }
 
 # The converter register as the card host decodes it, e.g. dac_register 0x1B.
 dac_register() {
