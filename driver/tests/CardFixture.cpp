@@ -1,6 +1,8 @@
 #include "driver/tests/CardFixture.h"
 
+#include "driver/adapter/AdapterCommon.h"
 #include "platform/kernel/host/Clock.h"
+#include "platform/portcls/host/PortClsInspect.h"
 
 #include <chrono>
 #include <future>
@@ -57,9 +59,13 @@ NTSTATUS CardTest::StartCard(SimulatedCard& card, size_t portRanges)
 {
     const NTSTATUS status = kernel::StartDevice(card.PhysicalDevice(), card.Resources(portRanges));
     EXPECT_TRUE(kernel::WaitForSystemThreadsBlocked());
-    for (ULONG i = 0; i < g_Adapters.count; ++i) {
-        if (g_Adapters.devices[i] == card.FunctionalDevice()) {
-            DiscardStartupRateWindow(*g_Adapters.entries[i]->GetHardware());
+    // Whether the thread's first window opened before the wave miniport existed is a
+    // race; every card drops it, listed or not (a fifth card is not listed).
+    if (const PADAPTERPOWERMANAGEMENT power = portcls::RegisteredPowerManagement(card.FunctionalDevice())) {
+        PADAPTERCOMMON adapter = nullptr;
+        if (NT_SUCCESS(power->QueryInterface(IID_IAdapterCommon, reinterpret_cast<PVOID*>(&adapter)))) {
+            DiscardStartupRateWindow(*adapter->GetHardware());
+            adapter->Release();
         }
     }
     return status;
