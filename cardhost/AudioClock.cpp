@@ -1,15 +1,23 @@
 #include "cardhost/AudioClock.h"
 
 #include "platform/kernel/Dpc.h"
+#include "platform/kernel/host/Clock.h"
 #include "sim/envy24ht/Envy24htBoard.h"
 
 #include <algorithm>
 
 namespace cardhost {
 
+namespace {
+
+constexpr int kMaxCatchUpTicks = 5;
+
+} // namespace
+
 AudioClock::AudioClock(std::vector<sim::Envy24htBoard*> boards, std::chrono::microseconds tick)
     : boards_(std::move(boards)), tick_(tick)
 {
+    kernel::SetClockMode(kernel::ClockMode::Virtual);
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -20,22 +28,32 @@ void AudioClock::Stop()
     stopping_ = true;
     if (thread_.joinable()) {
         thread_.join();
+        kernel::SetClockMode(kernel::ClockMode::Real);
     }
 }
 
 void AudioClock::Run()
 {
     using Clock = std::chrono::steady_clock;
+    using KernelTicks = std::chrono::duration<ULONGLONG, std::ratio<1, 10'000'000>>;
     Clock::time_point last = Clock::now();
+    ULONGLONG kernelTime = kernel::Now();
     while (!stopping_) {
         std::this_thread::sleep_for(tick_);
-        // Advance by the time that really passed: a late wake-up loses no frames.
+        // Advance by the time that really passed, up to a few ticks: a thread that
+        // woke a little late loses no frames, and one starved for longer lets the
+        // card's time (and the kernel's with it) slip rather than run a burst that
+        // clients on a loaded machine could not follow.
         const Clock::time_point now = Clock::now();
+        last = std::max(last, now - kMaxCatchUpTicks * tick_);
         while (last < now) {
             const Clock::duration slice = std::min<Clock::duration>(tick_, now - last);
             for (sim::Envy24htBoard* board : boards_) {
                 board->AdvanceTime(std::chrono::duration_cast<std::chrono::nanoseconds>(slice));
             }
+            // A stall in the driver may have moved the kernel clock a little ahead.
+            kernelTime += std::chrono::duration_cast<KernelTicks>(slice).count();
+            kernel::AdvanceVirtualClockTo(kernelTime);
             KeFlushQueuedDpcs();
             last += slice;
         }

@@ -3,6 +3,13 @@
 // that passed is run in slices of at most one tick, each followed by the deferred
 // procedures its interrupts queued: a late wake-up (a loaded machine) then catches
 // up without the boards running through buffers the driver has not refilled yet.
+// A wake-up later than a few ticks catches up only those few: the card's time
+// slips behind real time instead.
+//
+// While it runs, the kernel clock is the boards' time: a driver that holds its
+// clock against the hardware (a stream telling a lap of its buffer, a rate
+// window) sees the two agree however late this thread wakes. Stop hands the
+// kernel clock back to real time.
 #pragma once
 
 #include <atomic>
@@ -25,6 +32,7 @@ public:
     AudioClock(const AudioClock&) = delete;
     AudioClock& operator=(const AudioClock&) = delete;
 
+    // Idempotent; the boards stand still afterwards.
     void Stop();
 
 private:

@@ -23,6 +23,11 @@ ULONGLONG Now();
 // interval (100 ns units) at once and wakes every sleeper whose deadline passed.
 void AdvanceVirtualClock(ULONGLONG interval);
 
+// Virtual clock only: moves the clock forward to time, waking the sleepers that
+// are due; a clock already at or past time stays where it is. For a host that
+// drives the kernel clock from its own time source.
+void AdvanceVirtualClockTo(ULONGLONG time);
+
 // Blocks until every live system thread is blocked in a kernel wait that the
 // current state cannot satisfy (a delay whose deadline is still ahead, an event not
 // set...) and no DPC is queued or running. Returns false if that did not happen

@@ -91,6 +91,16 @@ void AdvanceVirtualClock(ULONGLONG interval)
     Dispatcher::Instance().AdvanceLocked(interval);
 }
 
+void AdvanceVirtualClockTo(ULONGLONG time)
+{
+    Dispatcher& dispatcher = Dispatcher::Instance();
+    auto lock = dispatcher.Acquire();
+    const ULONGLONG now = dispatcher.NowLocked();
+    if (time > now) {
+        dispatcher.AdvanceLocked(time - now);
+    }
+}
+
 bool WaitForSystemThreadsBlocked(unsigned realTimeoutMs)
 {
     return Dispatcher::Instance().WaitForSettled(realTimeoutMs);

@@ -87,6 +87,18 @@ TEST_F(SystemThreadTest, DelayEndsExactlyWhenTheVirtualClockReachesItsDeadline)
     EXPECT_EQ(poller_.lastWake, start + kCycle);
 }
 
+TEST_F(SystemThreadTest, AdvancingToATimeWakesTheDueThreadAndNeverGoesBack)
+{
+    const ULONGLONG start = kernel::Now();
+    kernel::AdvanceVirtualClockTo(start + kCycle);
+    ASSERT_TRUE(kernel::WaitForSystemThreadsBlocked());
+    EXPECT_EQ(poller_.cycles, 2);
+    EXPECT_EQ(poller_.lastWake, start + kCycle);
+
+    kernel::AdvanceVirtualClockTo(start + kCycle / 2);
+    EXPECT_EQ(kernel::Now(), start + kCycle) << "a time already passed leaves the clock alone";
+}
+
 TEST_F(SystemThreadTest, RunningVirtualTimeWakesTheThreadAtEveryDeadline)
 {
     ASSERT_TRUE(kernel::RunVirtualTime(4 * kCycle));
