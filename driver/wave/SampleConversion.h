@@ -7,6 +7,7 @@
 // sample.
 #pragma once
 
+#include "driver/wave/SampleConversionSimd.h"
 #include "platform/kernel/NtDef.h"
 
 #if defined(__BYTE_ORDER__)
@@ -240,16 +241,22 @@ PlayRoutine SelectLayout(ULONG pairs, bool reorder)
     }
 }
 
-// pairs 1 to 4; reorder only with 3 or 4 pairs.
+// pairs 1 to 4; reorder only with 3 or 4 pairs; shuffles: the SSSE3 forms may run.
 template <bool Spdif>
-PlayRoutine SelectFrames(ULONG bytes, ULONG pairs, bool reorder)
+PlayRoutine SelectFrames(ULONG bytes, ULONG pairs, bool reorder, bool shuffles)
 {
+    UNREFERENCED_PARAMETER(shuffles);
     switch (bytes) {
     case 1:
         return SelectLayout<1, Spdif>(pairs, reorder);
     case 2:
         return SelectLayout<2, Spdif>(pairs, reorder);
     case 3:
+#if KRV5_SAMPLE_SHUFFLES
+        if (shuffles && pairs == 1) {
+            return simd::PlayStereo24;
+        }
+#endif
         return SelectLayout<3, Spdif>(pairs, reorder);
     default:
         return SelectLayout<4, Spdif>(pairs, reorder);
@@ -326,14 +333,25 @@ void RecordMono(UCHAR* __restrict destination, const ULONG* __restrict frames, U
 
 using RecordRoutine = void (*)(UCHAR*, const ULONG*, ULONG);
 
-inline RecordRoutine SelectRecord(ULONG bytes, bool mono)
+inline RecordRoutine SelectRecord(ULONG bytes, bool mono, bool shuffles)
 {
+    UNREFERENCED_PARAMETER(shuffles);
     switch (bytes) {
     case 1:
         return mono ? RecordMono<1> : RecordStereo<1>;
     case 2:
+#if KRV5_SAMPLE_SHUFFLES
+        if (mono) {
+            return simd::RecordMono16;
+        }
+#endif
         return mono ? RecordMono<2> : RecordStereo<2>;
     case 3:
+#if KRV5_SAMPLE_SHUFFLES
+        if (shuffles && !mono) {
+            return simd::RecordStereo24;
+        }
+#endif
         return mono ? RecordMono<3> : RecordStereo<3>;
     default:
         return mono ? RecordMono<4> : RecordStereo<4>;

@@ -30,7 +30,7 @@ NTSTATUS NewSampleDmaChannel(PSAMPLEDMACHANNEL* channel, PUNKNOWN outerUnknown, 
 }
 
 CSampleDmaChannel::CSampleDmaChannel(PUNKNOWN outerUnknown)
-    : CUnknown(outerUnknown), bitsPerSample(32), bytesPerSample(4)
+    : CUnknown(outerUnknown), bitsPerSample(32), bytesPerSample(4), shuffles(sampleconv::simd::HasShuffles())
 {
 }
 
@@ -275,11 +275,13 @@ STDMETHODIMP_(void) CSampleDmaChannel::CopyTo(PVOID destination, PVOID source, U
     if (frames) {
         const ULONG withSpdif = (spdif && frame < spdifFrames) ? Smaller(frames, spdifFrames - frame) : 0;
         if (withSpdif) {
-            SelectFrames<true>(bytes, pairs, reorder)(words + frame * frameWords, spdif + 2 * frame, from, withSpdif);
+            SelectFrames<true>(bytes, pairs, reorder, shuffles)(words + frame * frameWords, spdif + 2 * frame, from,
+                                                                withSpdif);
         }
         if (frames > withSpdif) {
-            SelectFrames<false>(bytes, pairs, reorder)(words + (frame + withSpdif) * frameWords, nullptr,
-                                                       from + withSpdif * frameWords * bytes, frames - withSpdif);
+            SelectFrames<false>(bytes, pairs, reorder, shuffles)(words + (frame + withSpdif) * frameWords, nullptr,
+                                                                 from + withSpdif * frameWords * bytes,
+                                                                 frames - withSpdif);
         }
         from += frames * frameWords * bytes;
         frame += frames;
@@ -309,5 +311,5 @@ STDMETHODIMP_(void) CSampleDmaChannel::CopyFrom(PVOID destination, PVOID source,
     }
     const ULONG samples = Smaller(byteCount / bytes, ULONG(available - firstSample));
     const ULONG* words = static_cast<const ULONG*>(bufferVA) + firstSample * wordsPerSample;
-    SelectRecord(bytes, mono)(static_cast<UCHAR*>(destination), words, samples);
+    SelectRecord(bytes, mono, shuffles)(static_cast<UCHAR*>(destination), words, samples);
 }

@@ -68,6 +68,7 @@ private:
     ULONG hwBytes = 0;          // buffer size in use, hardware bytes
     ULONG allocatedHwBytes = 0; // bounds every copy
     ULONG transferCount = 0;    // hardware words written by CopyTo since the last reset
+    BOOLEAN shuffles;           // the processor runs the SSSE3 conversions
 };
 typedef CSampleDmaChannel* PSAMPLEDMACHANNEL;
 

@@ -1,0 +1,95 @@
+// The shuffle forms of the conversions must give exactly what the portable loops
+// give, for every length (their tails and the bytes they read ahead differ) and
+// every value (the mono mix's rounding). Buffers are exactly as long as the copy,
+// so the address sanitizer sees any read or write past an end.
+#include "driver/wave/SampleConversion.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace {
+
+using namespace sampleconv;
+
+constexpr ULONG kLongest = 41; // frames: every remainder of the blocks, and each pair of extremes
+
+std::vector<UCHAR> RandomBytes(size_t count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::vector<UCHAR> bytes(count);
+    for (UCHAR& b : bytes) {
+        b = UCHAR(random());
+    }
+    return bytes;
+}
+
+// Words whose first frames pair every two extremes (the mix's rounding shows only
+// there), random words after them.
+std::vector<ULONG> RecordWords(size_t count, unsigned seed)
+{
+    const ULONG extremes[] = {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x00000001u, 0xFFFF0001u, 0x0001FFFFu};
+    constexpr size_t kKinds = std::size(extremes);
+    std::mt19937 random(seed);
+    std::vector<ULONG> words(count);
+    for (size_t i = 0; i < count; ++i) {
+        const size_t frame = i / 2;
+        const size_t pick = i % 2 == 0 ? frame / kKinds : frame % kKinds;
+        words[i] = frame < kKinds * kKinds ? extremes[pick] : ULONG(random());
+    }
+    return words;
+}
+
+#if KRV5_SAMPLE_SHUFFLES
+
+TEST(SampleShuffles, PlayStereo24MatchesThePortableLoop)
+{
+    if (!simd::HasShuffles()) {
+        GTEST_SKIP() << "no SSSE3 on this processor";
+    }
+    for (ULONG frames = 0; frames <= kLongest; ++frames) {
+        const std::vector<UCHAR> source = RandomBytes(6 * frames, frames);
+        std::vector<ULONG> expected(2 * frames), expectedSpdif(2 * frames);
+        std::vector<ULONG> actual(2 * frames), actualSpdif(2 * frames);
+        PlayFrames<3, 1, false, true>(expected.data(), expectedSpdif.data(), source.data(), frames);
+        simd::PlayStereo24(actual.data(), actualSpdif.data(), source.data(), frames);
+        EXPECT_EQ(actual, expected) << frames << " frames";
+        EXPECT_EQ(actualSpdif, expectedSpdif) << frames << " frames";
+
+        std::vector<ULONG> alone(2 * frames);
+        simd::PlayStereo24(alone.data(), nullptr, source.data(), frames);
+        EXPECT_EQ(alone, expected) << frames << " frames without the S/PDIF copy";
+    }
+}
+
+TEST(SampleShuffles, RecordStereo24MatchesThePortableLoop)
+{
+    if (!simd::HasShuffles()) {
+        GTEST_SKIP() << "no SSSE3 on this processor";
+    }
+    for (ULONG samples = 0; samples <= 2 * kLongest; ++samples) {
+        const std::vector<ULONG> words = RecordWords(samples, samples);
+        std::vector<UCHAR> expected(3 * samples), actual(3 * samples);
+        RecordStereo<3>(expected.data(), words.data(), samples);
+        simd::RecordStereo24(actual.data(), words.data(), samples);
+        EXPECT_EQ(actual, expected) << samples << " samples";
+    }
+}
+
+TEST(SampleShuffles, RecordMono16MatchesThePortableMix)
+{
+    for (ULONG samples = 0; samples <= kLongest; ++samples) {
+        const std::vector<ULONG> frames = RecordWords(2 * samples, samples);
+        std::vector<UCHAR> expected(2 * samples), actual(2 * samples);
+        RecordMono<2>(expected.data(), frames.data(), samples);
+        simd::RecordMono16(actual.data(), frames.data(), samples);
+        EXPECT_EQ(actual, expected) << samples << " samples";
+    }
+}
+
+#endif
+
+} // namespace
