@@ -45,23 +45,37 @@ std::vector<ULONG> RecordWords(size_t count, unsigned seed)
 
 #if KRV5_SAMPLE_SHUFFLES
 
-TEST(SampleShuffles, PlayStereo24MatchesThePortableLoop)
+// A shuffle form of playback against the portable loop, with and without the
+// S/PDIF copy.
+void ExpectSamePlayback(PlayRoutine portable, PlayRoutine shuffled, ULONG clientFrameBytes, ULONG frameWords)
+{
+    for (ULONG frames = 0; frames <= kLongest; ++frames) {
+        const std::vector<UCHAR> source = RandomBytes(clientFrameBytes * frames, frames);
+        std::vector<ULONG> expected(frameWords * frames), expectedSpdif(2 * frames);
+        std::vector<ULONG> actual(frameWords * frames), actualSpdif(2 * frames);
+        portable(expected.data(), expectedSpdif.data(), source.data(), frames);
+        shuffled(actual.data(), actualSpdif.data(), source.data(), frames);
+        EXPECT_EQ(actual, expected) << frames << " frames";
+        EXPECT_EQ(actualSpdif, expectedSpdif) << frames << " frames";
+
+        std::vector<ULONG> alone(frameWords * frames);
+        shuffled(alone.data(), nullptr, source.data(), frames);
+        EXPECT_EQ(alone, expected) << frames << " frames without the S/PDIF copy";
+    }
+}
+
+TEST(SampleShuffles, PlaybackMatchesThePortableLoops)
 {
     if (!simd::HasShuffles()) {
         GTEST_SKIP() << "no SSSE3 on this processor";
     }
-    for (ULONG frames = 0; frames <= kLongest; ++frames) {
-        const std::vector<UCHAR> source = RandomBytes(6 * frames, frames);
-        std::vector<ULONG> expected(2 * frames), expectedSpdif(2 * frames);
-        std::vector<ULONG> actual(2 * frames), actualSpdif(2 * frames);
-        PlayFrames<3, 1, false, true>(expected.data(), expectedSpdif.data(), source.data(), frames);
-        simd::PlayStereo24(actual.data(), actualSpdif.data(), source.data(), frames);
-        EXPECT_EQ(actual, expected) << frames << " frames";
-        EXPECT_EQ(actualSpdif, expectedSpdif) << frames << " frames";
-
-        std::vector<ULONG> alone(2 * frames);
-        simd::PlayStereo24(alone.data(), nullptr, source.data(), frames);
-        EXPECT_EQ(alone, expected) << frames << " frames without the S/PDIF copy";
+    {
+        SCOPED_TRACE("24-bit stereo");
+        ExpectSamePlayback(PlayFrames<3, 1, false, true>, simd::PlayStereo24, 6, 2);
+    }
+    {
+        SCOPED_TRACE("16-bit six channels");
+        ExpectSamePlayback(PlayFrames<2, 3, true, true>, simd::PlaySixChannels16, 12, 6);
     }
 }
 

@@ -250,6 +250,11 @@ PlayRoutine SelectFrames(ULONG bytes, ULONG pairs, bool reorder, bool shuffles)
     case 1:
         return SelectLayout<1, Spdif>(pairs, reorder);
     case 2:
+#if KRV5_SAMPLE_SHUFFLES
+        if (shuffles && pairs == 3 && reorder) {
+            return simd::PlaySixChannels16;
+        }
+#endif
         return SelectLayout<2, Spdif>(pairs, reorder);
     case 3:
 #if KRV5_SAMPLE_SHUFFLES

@@ -79,6 +79,37 @@ __attribute__((target("ssse3"))) void PlayStereo24(ULONG* frame, ULONG* spdif, c
     }
 }
 
+__attribute__((target("ssse3"))) void PlaySixChannels16(ULONG* frame, ULONG* spdif, const UCHAR* source,
+                                                        ULONG frames)
+{
+    // Two frames are 24 client bytes, read as bytes 0-15 and 8-23, and twelve words:
+    // client pairs front, center/LFE, back go to hardware words 0-1, 4-5, 2-3.
+    const __m128i firstFront = _mm_setr_epi8(-1, -1, 0, 1, -1, -1, 2, 3, -1, -1, 8, 9, -1, -1, 10, 11);
+    const __m128i centerThenFront = _mm_setr_epi8(-1, -1, 4, 5, -1, -1, 6, 7, -1, -1, 12, 13, -1, -1, 14, 15);
+    const __m128i secondBack = _mm_setr_epi8(-1, -1, 12, 13, -1, -1, 14, 15, -1, -1, 8, 9, -1, -1, 10, 11);
+    const __m128i fronts = _mm_setr_epi8(-1, -1, 0, 1, -1, -1, 2, 3, -1, -1, 12, 13, -1, -1, 14, 15);
+    SIZE_T f = 0;
+    for (; f + 2 <= frames; f += 2) {
+        const UCHAR* from = source + 12 * f;
+        const __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 8));
+        ULONG* to = frame + 6 * f;
+        Store16(to, _mm_shuffle_epi8(low, firstFront));
+        Store16(to + 4, _mm_shuffle_epi8(low, centerThenFront));
+        Store16(to + 8, _mm_shuffle_epi8(high, secondBack));
+        if (spdif) {
+            Store16(spdif + 2 * f, _mm_shuffle_epi8(low, fronts));
+        }
+    }
+    if (f < frames) {
+        if (spdif) {
+            PlayFrames<2, 3, true, true>(frame + 6 * f, spdif + 2 * f, source + 12 * f, ULONG(frames - f));
+        } else {
+            PlayFrames<2, 3, true, false>(frame + 6 * f, nullptr, source + 12 * f, ULONG(frames - f));
+        }
+    }
+}
+
 __attribute__((target("ssse3"))) void RecordStereo24(UCHAR* destination, const ULONG* words, ULONG samples)
 {
     // Sixteen words as three whole sixteen-byte stores.
