@@ -177,7 +177,14 @@ int main(int argc, char** argv)
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
     }
-    benchmark::Initialize(&argc, argv);
+    // Repetitions run interleaved at random, so that a machine speeding up or slowing
+    // down during the run favours no copy (nor the baseline); a flag given on the
+    // command line still wins, coming later.
+    std::vector<char*> arguments(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, interleave);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
