@@ -1,11 +1,12 @@
 // Throughput of CSampleDmaChannel's CopyTo and CopyFrom over a whole 0xC000-byte
 // hardware buffer (the miniport's buffer size), against memcpy of the same hardware
-// bytes measured in the same run. Prints each copy's throughput as a ratio to
-// memcpy's (medians of CPU time; 1.00x = as fast as memcpy).
+// bytes timed alongside it. Prints each copy's throughput as a ratio to memcpy's
+// (medians over the repetitions; 1.00x = as fast as memcpy). Times are per batch.
 #include "driver/wave/SampleDmaChannel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -102,51 +103,68 @@ private:
     std::vector<UCHAR> client_;
 };
 
-void BM_Memcpy(benchmark::State& state)
+// Each iteration times a batch of memcpys of the hardware bytes and then a batch
+// of copies, back to back: both see the machine at the same speed, which on a
+// shared machine drifts more between benchmarks than the copies differ.
+constexpr int kBatch = 16;
+constexpr char kRatio[] = "memcpy_ratio";
+
+template <class Copy>
+void MeasureAgainstMemcpy(benchmark::State& state, Copy copy)
 {
+    using Clock = std::chrono::steady_clock;
     std::vector<UCHAR> from(kHardwareBytes, 0x5A);
     std::vector<UCHAR> to(kHardwareBytes);
+    Clock::duration memcpyTime{};
+    Clock::duration copyTime{};
     for (auto _ : state) {
-        std::memcpy(to.data(), from.data(), kHardwareBytes);
-        benchmark::DoNotOptimize(to.data());
-        benchmark::ClobberMemory();
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            std::memcpy(to.data(), from.data(), kHardwareBytes);
+            benchmark::DoNotOptimize(to.data());
+            benchmark::ClobberMemory();
+        }
+        const Clock::time_point copied = Clock::now();
+        for (int i = 0; i < kBatch; ++i) {
+            copy();
+            benchmark::ClobberMemory();
+        }
+        const Clock::time_point end = Clock::now();
+        memcpyTime += copied - start;
+        copyTime += end - copied;
+        state.SetIterationTime(std::chrono::duration<double>(end - copied).count());
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kHardwareBytes);
+    state.counters[kRatio] = copyTime.count() ? double(memcpyTime.count()) / double(copyTime.count()) : 0.0;
+    state.SetBytesProcessed(int64_t(state.iterations()) * kBatch * kHardwareBytes);
 }
 
 void BM_CopyTo(benchmark::State& state, Layout layout)
 {
     Rig rig(layout, false);
     CSampleDmaChannel& channel = rig.Channel();
-    for (auto _ : state) {
-        channel.CopyTo(channel.SystemAddress(), rig.Client(), rig.ClientBytes());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kHardwareBytes);
+    MeasureAgainstMemcpy(state, [&] { channel.CopyTo(channel.SystemAddress(), rig.Client(), rig.ClientBytes()); });
 }
 
 void BM_CopyFrom(benchmark::State& state, Layout layout)
 {
     Rig rig(layout, true);
     CSampleDmaChannel& channel = rig.Channel();
-    for (auto _ : state) {
+    MeasureAgainstMemcpy(state, [&] {
         channel.CopyFrom(rig.Client(), channel.SystemAddress(), rig.ClientBytes());
         benchmark::DoNotOptimize(rig.Client());
-        benchmark::ClobberMemory();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * kHardwareBytes);
+    });
 }
 
-// Keeps the medians so that the ratios can be printed after the run.
+// Keeps the median ratios so that they can be printed after the run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.aggregate_name == "median") {
-                // CPU time: other processes on a shared machine do not count.
-                medians_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            const auto ratio = run.counters.find(kRatio);
+            if (run.aggregate_name == "median" && ratio != run.counters.end()) {
+                medians_[run.run_name.function_name] = ratio->second.value;
             }
         }
     }
@@ -166,34 +184,27 @@ std::string Name(const char* copy, const Layout& layout) { return std::string(co
 
 int main(int argc, char** argv)
 {
-    benchmark::RegisterBenchmark("memcpy/0xC000 bytes", BM_Memcpy)->Repetitions(kRepetitions)->ReportAggregatesOnly(true);
     for (const Layout& layout : kPlayLayouts) {
         benchmark::RegisterBenchmark(Name("CopyTo", layout).c_str(), BM_CopyTo, layout)
+            ->UseManualTime()
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
     }
     for (const Layout& layout : kRecordLayouts) {
         benchmark::RegisterBenchmark(Name("CopyFrom", layout).c_str(), BM_CopyFrom, layout)
+            ->UseManualTime()
             ->Repetitions(kRepetitions)
             ->ReportAggregatesOnly(true);
     }
-    // Repetitions run interleaved at random, so that a machine speeding up or slowing
-    // down during the run favours no copy (nor the baseline); a flag given on the
-    // command line still wins, coming later.
-    std::vector<char*> arguments(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, interleave);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
+    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
-    const double baseline = reporter.Median("memcpy/0xC000 bytes");
     auto print = [&](const char* copy, const Layout& layout) {
-        const double time = reporter.Median(Name(copy, layout));
-        if (baseline > 0 && time > 0) {
+        const double ratio = reporter.Median(Name(copy, layout));
+        if (ratio > 0) {
             std::printf("%-8s %-30s %.2fx memcpy throughput (same 0xC000 hardware bytes)\n", copy, layout.name,
-                        baseline / time);
+                        ratio);
         }
     };
     for (const Layout& layout : kPlayLayouts) {
