@@ -79,29 +79,37 @@ TEST(SampleShuffles, PlaybackMatchesThePortableLoops)
     }
 }
 
-TEST(SampleShuffles, RecordStereo24MatchesThePortableLoop)
+// A shuffle form of recording against the portable loop; wordsPerSample is 2 for
+// mono (a stereo frame per sample).
+void ExpectSameRecord(RecordRoutine portable, RecordRoutine shuffled, ULONG sampleBytes, ULONG wordsPerSample)
 {
-    if (!simd::HasShuffles()) {
-        GTEST_SKIP() << "no SSSE3 on this processor";
-    }
     for (ULONG samples = 0; samples <= 2 * kLongest; ++samples) {
-        const std::vector<ULONG> words = RecordWords(samples, samples);
-        std::vector<UCHAR> expected(3 * samples), actual(3 * samples);
-        RecordStereo<3>(expected.data(), words.data(), samples);
-        simd::RecordStereo24(actual.data(), words.data(), samples);
+        const std::vector<ULONG> words = RecordWords(wordsPerSample * samples, samples);
+        std::vector<UCHAR> expected(sampleBytes * samples), actual(sampleBytes * samples);
+        portable(expected.data(), words.data(), samples);
+        shuffled(actual.data(), words.data(), samples);
         EXPECT_EQ(actual, expected) << samples << " samples";
     }
 }
 
-TEST(SampleShuffles, RecordMono16MatchesThePortableMix)
+TEST(SampleShuffles, Record16MatchesThePortableLoops)
 {
-    for (ULONG samples = 0; samples <= kLongest; ++samples) {
-        const std::vector<ULONG> frames = RecordWords(2 * samples, samples);
-        std::vector<UCHAR> expected(2 * samples), actual(2 * samples);
-        RecordMono<2>(expected.data(), frames.data(), samples);
-        simd::RecordMono16(actual.data(), frames.data(), samples);
-        EXPECT_EQ(actual, expected) << samples << " samples";
+    {
+        SCOPED_TRACE("16-bit stereo");
+        ExpectSameRecord(RecordStereo<2>, simd::RecordStereo16, 2, 1);
     }
+    {
+        SCOPED_TRACE("16-bit mono mix");
+        ExpectSameRecord(RecordMono<2>, simd::RecordMono16, 2, 2);
+    }
+}
+
+TEST(SampleShuffles, Record24MatchesThePortableLoop)
+{
+    if (!simd::HasShuffles()) {
+        GTEST_SKIP() << "no SSSE3 on this processor";
+    }
+    ExpectSameRecord(RecordStereo<3>, simd::RecordStereo24, 3, 1);
 }
 
 #endif

@@ -346,11 +346,10 @@ inline RecordRoutine SelectRecord(ULONG bytes, bool mono, bool shuffles)
         return mono ? RecordMono<1> : RecordStereo<1>;
     case 2:
 #if KRV5_SAMPLE_SHUFFLES
-        if (mono) {
-            return simd::RecordMono16;
-        }
-#endif
+        return mono ? simd::RecordMono16 : simd::RecordStereo16;
+#else
         return mono ? RecordMono<2> : RecordStereo<2>;
+#endif
     case 3:
 #if KRV5_SAMPLE_SHUFFLES
         if (shuffles && !mono) {

@@ -127,6 +127,18 @@ __attribute__((target("ssse3"))) void RecordStereo24(UCHAR* destination, const U
     RecordStereo<3>(destination + 3 * i, words + i, ULONG(samples - i));
 }
 
+void RecordStereo16(UCHAR* destination, const ULONG* words, ULONG samples)
+{
+    // The top halves of eight words, packed (exact: each fits sixteen bits).
+    SIZE_T i = 0;
+    for (; i + 8 <= samples; i += 8) {
+        const __m128i low = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i)), 16);
+        const __m128i high = _mm_srai_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + i + 4)), 16);
+        Store16(destination + 2 * i, _mm_packs_epi32(low, high));
+    }
+    RecordStereo<2>(destination + 2 * i, words + i, ULONG(samples - i));
+}
+
 void RecordMono16(UCHAR* destination, const ULONG* frames, ULONG samples)
 {
     // Eight frames give eight samples: the top halves of the sums, packed (they fit
