@@ -1,13 +1,12 @@
 // The shuffle forms of the conversions must give exactly what the portable loops
 // give, for every length (their tails and the bytes they read ahead differ) and
-// every value (the mono mix's rounding). Buffers are exactly as long as the copy,
-// so the address sanitizer sees any read or write past an end.
+// for the extreme words (signs and packing). Buffers are exactly as long as the
+// copy, so the address sanitizer sees any read or write past an end.
 #include "driver/wave/SampleConversion.h"
 
 #include <gtest/gtest.h>
 
-#include <climits>
-#include <cstdint>
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -15,7 +14,7 @@ namespace {
 
 using namespace sampleconv;
 
-constexpr ULONG kLongest = 41; // frames: every remainder of the blocks, and each pair of extremes
+constexpr ULONG kLongest = 41; // frames: every remainder of the blocks, and the extremes
 
 std::vector<UCHAR> RandomBytes(size_t count, unsigned seed)
 {
@@ -27,8 +26,8 @@ std::vector<UCHAR> RandomBytes(size_t count, unsigned seed)
     return bytes;
 }
 
-// Words whose first frames pair every two extremes (the mix's rounding shows only
-// there), random words after them.
+// Words that start with every pair of extremes (where a sign or a packing goes
+// wrong), random words after them.
 std::vector<ULONG> RecordWords(size_t count, unsigned seed)
 {
     const ULONG extremes[] = {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0x00000001u, 0xFFFF0001u, 0x0001FFFFu};
@@ -79,12 +78,11 @@ TEST(SampleShuffles, PlaybackMatchesThePortableLoops)
     }
 }
 
-// A shuffle form of recording against the portable loop; wordsPerSample is 2 for
-// mono (a stereo frame per sample).
-void ExpectSameRecord(RecordRoutine portable, RecordRoutine shuffled, ULONG sampleBytes, ULONG wordsPerSample)
+// A shuffle form of stereo recording against the portable loop.
+void ExpectSameRecord(RecordRoutine portable, RecordRoutine shuffled, ULONG sampleBytes)
 {
     for (ULONG samples = 0; samples <= 2 * kLongest; ++samples) {
-        const std::vector<ULONG> words = RecordWords(wordsPerSample * samples, samples);
+        const std::vector<ULONG> words = RecordWords(samples, samples);
         std::vector<UCHAR> expected(sampleBytes * samples), actual(sampleBytes * samples);
         portable(expected.data(), words.data(), samples);
         shuffled(actual.data(), words.data(), samples);
@@ -92,16 +90,9 @@ void ExpectSameRecord(RecordRoutine portable, RecordRoutine shuffled, ULONG samp
     }
 }
 
-TEST(SampleShuffles, Record16MatchesThePortableLoops)
+TEST(SampleShuffles, Record16MatchesThePortableLoop)
 {
-    {
-        SCOPED_TRACE("16-bit stereo");
-        ExpectSameRecord(RecordStereo<2>, simd::RecordStereo16, 2, 1);
-    }
-    {
-        SCOPED_TRACE("16-bit mono mix");
-        ExpectSameRecord(RecordMono<2>, simd::RecordMono16, 2, 2);
-    }
+    ExpectSameRecord(RecordStereo<2>, simd::RecordStereo16, 2);
 }
 
 TEST(SampleShuffles, Record24MatchesThePortableLoop)
@@ -109,7 +100,7 @@ TEST(SampleShuffles, Record24MatchesThePortableLoop)
     if (!simd::HasShuffles()) {
         GTEST_SKIP() << "no SSSE3 on this processor";
     }
-    ExpectSameRecord(RecordStereo<3>, simd::RecordStereo24, 3, 1);
+    ExpectSameRecord(RecordStereo<3>, simd::RecordStereo24, 3);
 }
 
 #endif

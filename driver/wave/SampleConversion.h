@@ -346,10 +346,11 @@ inline RecordRoutine SelectRecord(ULONG bytes, bool mono, bool shuffles)
         return mono ? RecordMono<1> : RecordStereo<1>;
     case 2:
 #if KRV5_SAMPLE_SHUFFLES
-        return mono ? simd::RecordMono16 : simd::RecordStereo16;
-#else
-        return mono ? RecordMono<2> : RecordStereo<2>;
+        if (!mono) {
+            return simd::RecordStereo16;
+        }
 #endif
+        return mono ? RecordMono<2> : RecordStereo<2>;
     case 3:
 #if KRV5_SAMPLE_SHUFFLES
         if (shuffles && !mono) {

@@ -38,21 +38,6 @@ __attribute__((target("ssse3"))) inline __m128i PackFourWords(const ULONG* words
     return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words)), pack);
 }
 
-// Half of each word, rounded toward zero as the portable mix does.
-inline __m128i HalfTowardZero(__m128i x) { return _mm_srai_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 31)), 1); }
-
-// Four stereo frames as the four sums of their halved left and right words.
-inline __m128i MixFourFrames(const ULONG* frames)
-{
-    const __m128i first = HalfTowardZero(_mm_loadu_si128(reinterpret_cast<const __m128i*>(frames)));
-    const __m128i second = HalfTowardZero(_mm_loadu_si128(reinterpret_cast<const __m128i*>(frames + 4)));
-    const __m128 a = _mm_castsi128_ps(first);
-    const __m128 b = _mm_castsi128_ps(second);
-    const __m128i left = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    const __m128i right = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
-    return _mm_add_epi32(left, right);
-}
-
 inline void Store16(void* to, __m128i value) { _mm_storeu_si128(static_cast<__m128i*>(to), value); }
 
 }  // namespace
@@ -137,19 +122,6 @@ void RecordStereo16(UCHAR* destination, const ULONG* words, ULONG samples)
         Store16(destination + 2 * i, _mm_packs_epi32(low, high));
     }
     RecordStereo<2>(destination + 2 * i, words + i, ULONG(samples - i));
-}
-
-void RecordMono16(UCHAR* destination, const ULONG* frames, ULONG samples)
-{
-    // Eight frames give eight samples: the top halves of the sums, packed (they fit
-    // sixteen bits, so the saturating pack is exact).
-    SIZE_T i = 0;
-    for (; i + 8 <= samples; i += 8) {
-        const __m128i low = _mm_srai_epi32(MixFourFrames(frames + 2 * i), 16);
-        const __m128i high = _mm_srai_epi32(MixFourFrames(frames + 2 * i + 8), 16);
-        Store16(destination + 2 * i, _mm_packs_epi32(low, high));
-    }
-    RecordMono<2>(destination + 2 * i, frames + 2 * i, ULONG(samples - i));
 }
 
 #endif  // KRV5_SAMPLE_SHUFFLES

@@ -1,7 +1,7 @@
 // Shuffle forms of the sample conversions whose byte rearranging the portable
 // loops of SampleConversion.h do poorly: 24-bit stereo both ways and 16-bit
 // six-channel playback (SSSE3, taken only when the processor reports it), and
-// 16-bit records (SSE2, which every x64 processor has). Each handles any length, finishing with the portable loop.
+// 16-bit stereo records (SSE2, which every x64 processor has). Each handles any length, finishing with the portable loop.
 #pragma once
 
 #include "platform/kernel/NtDef.h"
@@ -24,7 +24,6 @@ void PlayStereo24(ULONG* frame, ULONG* spdif, const UCHAR* source, ULONG frames)
 void PlaySixChannels16(ULONG* frame, ULONG* spdif, const UCHAR* source, ULONG frames);
 void RecordStereo24(UCHAR* destination, const ULONG* words, ULONG samples);
 void RecordStereo16(UCHAR* destination, const ULONG* words, ULONG samples);
-void RecordMono16(UCHAR* destination, const ULONG* frames, ULONG samples);
 #endif
 
 }  // namespace sampleconv::simd
