@@ -44,8 +44,8 @@ inline void Store16(void* to, __m128i value) { _mm_storeu_si128(static_cast<__m1
 
 __attribute__((target("ssse3"))) void PlayStereo24(ULONG* frame, ULONG* spdif, const UCHAR* source, ULONG frames)
 {
-    // A step at frame f reads source bytes 6f to 6f + 15: steps stop while three
-    // frames remain at least, and the portable loop reads the rest exactly.
+    // A step at frame f reads source bytes 6f to 6f + 15, so steps run only while
+    // three frames or more remain; the portable loop reads the rest exactly.
     SIZE_T f = 0;
     for (; f + 3 <= frames; f += 2) {
         const __m128i words = SpreadTwoFrames(source + 6 * f);
