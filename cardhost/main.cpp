@@ -7,7 +7,7 @@
 #include "cardhost/KernelBackend.h"
 #include "platform/kernel/host/Clock.h"
 #include "platform/kernel/host/Registry.h"
-#include "tools/krv5play/SignalSpec.h"
+#include "tools/wavefile/SignalSpec.h"
 #include "transport/CardAddress.h"
 
 #include <cstdint>
@@ -131,7 +131,7 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
             *error = "--spdif-in takes a rate in Hz (1 to 1000000) or 'silence', not '" + value + "'";
             return false;
         } else if (arg == "--adc-in") {
-            if (!krv5play::ParseSignal(value, SIZE_MAX, &options->adcIn, error)) {
+            if (!wavefile::ParseSignal(value, SIZE_MAX, &options->adcIn, error)) {
                 *error = "--adc-in: " + *error;
                 return false;
             }
@@ -184,7 +184,7 @@ void FeedInputs(sim::Envy24htBoard& board, const Options& options)
     board.SetSpdifInputRate(options.spdifInRate);
     board.SetSpdifInput(options.spdifInRate == 0
                             ? sim::SignalSource::Silence()
-                            : sim::SignalSource::Tone(krv5play::kToneHz, krv5play::kToneAmplitude));
+                            : sim::SignalSource::Tone(wavefile::kToneHz, wavefile::kToneAmplitude));
 }
 
 } // namespace

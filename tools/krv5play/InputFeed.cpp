@@ -1,12 +1,16 @@
 #include "tools/krv5play/InputFeed.h"
 
 #include "tools/krv5play/Errors.h"
-#include "tools/krv5play/SignalSpec.h"
+#include "tools/wavefile/SignalSpec.h"
 #include "transport/ControlClient.h"
 
 #include <cstdlib>
 
 namespace krv5play {
+
+using wavefile::ParseSignal;
+using wavefile::kToneHz;
+using wavefile::kToneAmplitude;
 
 namespace {
 

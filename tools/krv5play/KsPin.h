@@ -3,7 +3,7 @@
 #pragma once
 
 #include "common/KsProtocol.h"
-#include "tools/krv5play/WaveFormat.h"
+#include "tools/wavefile/WaveFormat.h"
 #include "transport/ControlClient.h"
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include <vector>
 
 namespace krv5play {
+
+using wavefile::WaveFormat;
 
 inline constexpr uint32_t kRenderPin = 0;
 inline constexpr uint32_t kCapturePin = 2;

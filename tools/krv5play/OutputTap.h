@@ -4,13 +4,16 @@
 // capture limit is never reached during a long run.
 #pragma once
 
-#include "tools/krv5play/WaveWriter.h"
+#include "tools/wavefile/WaveWriter.h"
 #include "transport/ControlClient.h"
 
 #include <cstdint>
 #include <string>
 
 namespace krv5play {
+
+using wavefile::WaveFormat;
+using wavefile::WaveWriter;
 
 class OutputTap {
 public:

@@ -4,7 +4,7 @@
 #include "tools/krv5play/KsPin.h"
 #include "tools/krv5play/OutputTap.h"
 #include "tools/krv5play/Progress.h"
-#include "tools/krv5play/WaveFile.h"
+#include "tools/wavefile/WaveFile.h"
 #include "tools/krv5play/WaveFilter.h"
 
 #include <algorithm>
@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace krv5play {
+
+using wavefile::WaveFile;
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "tools/krv5play/Progress.h"
 #include "tools/krv5play/RecordSource.h"
 #include "tools/krv5play/WaveFilter.h"
-#include "tools/krv5play/WaveWriter.h"
+#include "tools/wavefile/WaveWriter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +15,9 @@
 #include <vector>
 
 namespace krv5play {
+
+using wavefile::WaveFormat;
+using wavefile::WaveWriter;
 
 namespace {
 

@@ -1,12 +1,14 @@
 // Driver statuses in words, for the refusals a user can do something about.
 #pragma once
 
-#include "tools/krv5play/WaveFormat.h"
+#include "tools/wavefile/WaveFormat.h"
 
 #include <cstdint>
 #include <string>
 
 namespace krv5play {
+
+using wavefile::WaveFormat;
 
 inline constexpr int32_t kStatusUnsuccessful = static_cast<int32_t>(0xC0000001);
 inline constexpr int32_t kStatusInvalidParameter = static_cast<int32_t>(0xC000000D);

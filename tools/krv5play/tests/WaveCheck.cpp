@@ -7,8 +7,8 @@
 //                                       REC = a stretch of the looped FED (or its mono mix)
 //                                       at REC's sample width
 // Exit status 0 when the check holds, 1 with the first difference otherwise.
-#include "tools/krv5play/WaveFile.h"
-#include "tools/krv5play/WaveWriter.h"
+#include "tools/wavefile/WaveFile.h"
+#include "tools/wavefile/WaveWriter.h"
 
 #include <array>
 #include <cstdio>
@@ -18,8 +18,8 @@
 
 namespace {
 
-using krv5play::WaveFile;
-using krv5play::WaveFormat;
+using wavefile::WaveFile;
+using wavefile::WaveFormat;
 
 // Client channel position -> DAC word, for 6 and 8 channels.
 constexpr std::array<unsigned, 8> kHardwareWord = {0, 1, 4, 5, 2, 3, 6, 7};
@@ -39,7 +39,7 @@ Audio Load(const std::string& path)
         std::fprintf(stderr, "wavecheck: %s\n", error.c_str());
         std::exit(1);
     }
-    return {file.Format(), krv5play::SamplesToWords(file.Format(), file.Data().data(), file.Data().size())};
+    return {file.Format(), wavefile::SamplesToWords(file.Format(), file.Data().data(), file.Data().size())};
 }
 
 int Differ(const char* what, size_t frame, unsigned channel, uint32_t expected, uint32_t got)
@@ -70,7 +70,7 @@ int Make(const std::string& path, unsigned channels, unsigned bits, unsigned rat
         state = state * 1664525u + 1013904223u;
         byte = static_cast<uint8_t>(state >> 24);
     }
-    krv5play::WaveWriter writer;
+    wavefile::WaveWriter writer;
     std::string error;
     if (!writer.Open(path, format, &error) || !writer.Append(data.data(), data.size(), &error) ||
         !writer.Finish(&error)) {

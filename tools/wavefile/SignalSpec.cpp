@@ -1,8 +1,8 @@
-#include "tools/krv5play/SignalSpec.h"
+#include "tools/wavefile/SignalSpec.h"
 
-#include "tools/krv5play/WaveFile.h"
+#include "tools/wavefile/WaveFile.h"
 
-namespace krv5play {
+namespace wavefile {
 
 bool ParseSignal(const std::string& text, size_t maxFrames, transport::InputSignal* signal, std::string* error)
 {
@@ -41,4 +41,4 @@ bool ParseSignal(const std::string& text, size_t maxFrames, transport::InputSign
     return true;
 }
 
-} // namespace krv5play
+}  // namespace wavefile

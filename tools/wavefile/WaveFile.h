@@ -4,13 +4,13 @@
 // file, so a cut or inconsistent file is refused with the reason.
 #pragma once
 
-#include "tools/krv5play/WaveFormat.h"
+#include "tools/wavefile/WaveFormat.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace krv5play {
+namespace wavefile {
 
 class WaveFile {
 public:
@@ -33,4 +33,4 @@ private:
     std::vector<uint8_t> data_;
 };
 
-} // namespace krv5play
+}  // namespace wavefile

@@ -1,5 +1,5 @@
-#include "tools/krv5play/WaveFile.h"
-#include "tools/krv5play/WaveWriter.h"
+#include "tools/wavefile/WaveFile.h"
+#include "tools/wavefile/WaveWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace krv5play {
+namespace wavefile {
 namespace {
 
 void Put16(std::vector<uint8_t>& out, uint16_t v) { out.insert(out.end(), {uint8_t(v), uint8_t(v >> 8)}); }
@@ -200,4 +200,4 @@ TEST(WaveWriter, WritesWhatTheReaderReadsBack)
 }
 
 } // namespace
-} // namespace krv5play
+}  // namespace wavefile

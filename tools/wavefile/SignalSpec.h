@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-namespace krv5play {
+namespace wavefile {
 
 inline constexpr double kToneHz = 1000.0;
 inline constexpr double kToneAmplitude = 0.5;
@@ -17,4 +17,4 @@ inline constexpr double kToneAmplitude = 0.5;
 // longer than maxFrames.
 bool ParseSignal(const std::string& text, size_t maxFrames, transport::InputSignal* signal, std::string* error);
 
-} // namespace krv5play
+}  // namespace wavefile

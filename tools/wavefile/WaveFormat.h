@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace krv5play {
+namespace wavefile {
 
 struct WaveFormat {
     uint16_t channels = 0;
@@ -27,4 +27,4 @@ std::vector<uint32_t> SamplesToWords(const WaveFormat& format, const uint8_t* da
 // The other way: each word's top bits as a sample of `bitsPerSample`.
 std::vector<uint8_t> WordsToSamples(uint16_t bitsPerSample, const std::vector<uint32_t>& words);
 
-} // namespace krv5play
+}  // namespace wavefile

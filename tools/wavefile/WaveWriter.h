@@ -3,13 +3,13 @@
 // two channels or more than 16 bits are written as WAVE_FORMAT_EXTENSIBLE.
 #pragma once
 
-#include "tools/krv5play/WaveFormat.h"
+#include "tools/wavefile/WaveFormat.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-namespace krv5play {
+namespace wavefile {
 
 class WaveWriter {
 public:
@@ -35,4 +35,4 @@ private:
     uint64_t dataBytes_ = 0;
 };
 
-} // namespace krv5play
+}  // namespace wavefile

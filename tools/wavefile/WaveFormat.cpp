@@ -1,6 +1,6 @@
-#include "tools/krv5play/WaveFormat.h"
+#include "tools/wavefile/WaveFormat.h"
 
-namespace krv5play {
+namespace wavefile {
 
 std::vector<uint32_t> SamplesToWords(const WaveFormat& format, const uint8_t* data, size_t bytes)
 {
@@ -40,4 +40,4 @@ std::vector<uint8_t> WordsToSamples(uint16_t bitsPerSample, const std::vector<ui
     return bytes;
 }
 
-} // namespace krv5play
+}  // namespace wavefile

@@ -1,10 +1,10 @@
-#include "tools/krv5play/WaveWriter.h"
+#include "tools/wavefile/WaveWriter.h"
 
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-namespace krv5play {
+namespace wavefile {
 
 namespace {
 
@@ -110,4 +110,4 @@ bool WaveWriter::Finish(std::string* error)
     return ok;
 }
 
-} // namespace krv5play
+}  // namespace wavefile

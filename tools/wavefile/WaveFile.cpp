@@ -1,10 +1,10 @@
-#include "tools/krv5play/WaveFile.h"
+#include "tools/wavefile/WaveFile.h"
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
-namespace krv5play {
+namespace wavefile {
 
 namespace {
 
@@ -136,4 +136,4 @@ bool WaveFile::ParseFormat(const uint8_t* chunk, uint32_t size, std::string* why
     return true;
 }
 
-} // namespace krv5play
+}  // namespace wavefile
