@@ -25,12 +25,24 @@ fi
 out=$(mktemp) && err=$(mktemp) || exit 1
 trap 'rm -f "$out" "$err"' EXIT
 
-if [ -n "${DISPLAY:-}" ]; then
-  wine "$@" </dev/null >"$out" 2>"$err"
-else
-  xvfb-run -a -s '-screen 0 1280x1024x24' wine "$@" </dev/null >"$out" 2>"$err"
-fi
+run() {
+  if [ -n "${DISPLAY:-}" ]; then
+    wine "$@" </dev/null >"$out" 2>"$err"
+  else
+    xvfb-run -a -s '-screen 0 1280x1024x24' wine "$@" </dev/null >"$out" 2>"$err"
+  fi
+}
+
+run "$@"
 rc=$?
+# Now and then Wine fails to start a program while others start beside it: it ends
+# with an error status before the program wrote anything. Such a run is tried once
+# more; a program that ran and failed has written something and is not retried.
+if [ $rc -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
+  echo "wine-run: $1 ended with status $rc before writing anything; running it once more" >&2
+  run "$@"
+  rc=$?
+fi
 cat "$out"
 cat "$err" >&2
 exit $rc
