@@ -294,21 +294,23 @@ void ExpectWholeFrames(const std::vector<Copy>& copies, ULONG blockAlign)
     }
 }
 
-// ---- Render --------------------------------------------------------------------------------
-struct RenderCase {
+// One stream layout, for playback and capture alike.
+struct EngineCase {
     const char* name;
     ULONG bufferBytes;
     ULONG blockAlign;
-    ULONG step;          // bytes the hardware plays between notifications (not always whole frames)
+    ULONG step;          // bytes the hardware moves between notifications (not always whole frames)
     ULONG requestBytes;  // size of each queued request
     ULONG widen;         // hardware bytes per client byte
 };
+
+// ---- Render --------------------------------------------------------------------------------
 
 // Plenty queued: the hardware hears every client byte once, in order, with no gap,
 // across many wraps, whatever the frame, step and request sizes.
 TEST(StreamEngineRender, PlaysEveryByteOnceInOrderAcrossWraps)
 {
-    const RenderCase cases[] = {
+    const EngineCase cases[] = {
         {"16-bit stereo, steps of a quarter buffer", 96, 4, 24, 40, 1},
         {"24-bit mono, 3-byte frames, odd steps", 99, 3, 7, 33, 1},
         {"24-bit stereo, 6-byte frames, steps inside frames", 120, 6, 4, 18, 1},
@@ -316,7 +318,7 @@ TEST(StreamEngineRender, PlaysEveryByteOnceInOrderAcrossWraps)
         {"converting channel (two hardware bytes per client byte)", 96, 4, 20, 36, 2},
         {"converting channel, 6-byte frames", 120, 6, 9, 60, 4},
     };
-    for (const RenderCase& c : cases) {
+    for (const EngineCase& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(c.bufferBytes, c.blockAlign, false, c.widen);
         const ULONG total = 7 * c.bufferBytes;
@@ -519,27 +521,18 @@ TEST(StreamEngineRender, ResetStartsOver)
 }
 
 // ---- Capture -------------------------------------------------------------------------------
-struct CaptureCase {
-    const char* name;
-    ULONG bufferBytes;
-    ULONG blockAlign;
-    ULONG step;
-    ULONG requestBytes;
-    ULONG widen;
-};
-
 // Everything recorded reaches the requests in order, across wraps, one request after
 // the other, each filled over as many notifications as it takes.
 TEST(StreamEngineCapture, ReadsEveryRecordedByteInOrder)
 {
-    const CaptureCase cases[] = {
+    const EngineCase cases[] = {
         {"16-bit stereo, requests of several steps", 96, 4, 16, 40, 1},
         {"requests smaller than a step", 96, 4, 40, 8, 1},
         {"24-bit mono, odd steps", 99, 3, 7, 33, 1},
         {"6-byte frames, steps inside frames", 120, 6, 5, 66, 1},
         {"converting channel", 96, 4, 24, 60, 2},
     };
-    for (const CaptureCase& c : cases) {
+    for (const EngineCase& c : cases) {
         SCOPED_TRACE(c.name);
         Rig rig(c.bufferBytes, c.blockAlign, true, c.widen);
         const ULONG total = 6 * c.bufferBytes;
