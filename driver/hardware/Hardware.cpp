@@ -154,6 +154,10 @@ void CHardware::StartDma(ULONG channelBits, LONG partnerBits, LONG streamIndex,
 {
     const ULONG partner =
         PartnerStartsWith(partnerBits, streamIndex) ? static_cast<ULONG>(partnerBits) : 0;
+    // A stream never runs at the rate measurement's calibration clock.
+    if (streamIndex != DMA_NO_STREAM) {
+        YieldCalibrationRate();
+    }
 
     adapter->Lock();
     ULONG paused = ReadRegister(MULTITRACK_BLOCK, MT_DMA_PAUSE, 1);

@@ -132,6 +132,9 @@ public:
     // 32 bits of its physical address.
     void OpenRateWindow(ULONG recordChannelBytes, ULONG recordChannelAddress);
     void CloseRateWindow();
+    // A stream is about to run or the rate to change: the calibration gives the clock
+    // back and does not count the current window.
+    void YieldCalibrationRate();
     // The rate the current window measured: raw Hz while calibrating, else the
     // standard rate it matches, 0 for none, 1 for a silent input.
     ULONG MeasureRate();
@@ -163,6 +166,10 @@ public:
     ULONG savedRateCode = 0;
     ULONG calibrationFactor = 1000;
     ULONGLONG windowOpenedAt = 0; // kernel time the current window opened
+    // The calibration's 44.1 kHz code is in the rate register in place of savedRateCode.
+    BOOLEAN calibrationRateForced = FALSE;
+    // A stream or a rate change came between the current window and its clock.
+    BOOLEAN calibrationWindowSpoiled = FALSE;
 
     BOOLEAN spdifOutEnabled = FALSE;
     BOOLEAN passThroughActive = FALSE; // a stream owns the S/PDIF playback channel
@@ -203,6 +210,8 @@ private:
 
     ULONG FramesIntoHalfBuffer(ULONG bufferBytes);
     void StoreRateSample(ULONG reading);
+    void ForceCalibrationRate();
+    void RestoreRateCode();
     void FinishCalibration();
     void TakeAgreedRate();
 };

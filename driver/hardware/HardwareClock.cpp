@@ -77,6 +77,8 @@ NTSTATUS CHardware::SetSampleRate(ULONG hz)
         return STATUS_UNSUCCESSFUL;
     }
 
+    YieldCalibrationRate();
+
     // The S/PDIF word goes out before the rate code, and a rate the output cannot
     // flag still reaches the converters; only the call reports the failure.
     NTSTATUS status = STATUS_SUCCESS;

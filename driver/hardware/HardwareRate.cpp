@@ -12,6 +12,12 @@
 // their ratio, enough to miss the 4 % bands or land on a neighbouring rate. So
 // each window's count is scaled to the thread's nominal 250 ms by the length the
 // kernel clock saw, and the factor is left with the clock's own error.
+//
+// A calibration window counts frames at the forced 44.1 kHz, so it only counts
+// while nothing else needs the clock: no window opens while a stream runs, and a
+// stream starting or a rate set during a window gives the clock back at once and
+// the window is not counted. Otherwise a sound played in the first seconds after
+// start-up would skew the factor, and every later reading, for good.
 #include "driver/hardware/Hardware.h"
 
 #include "driver/adapter/AdapterCommon.h"
@@ -96,9 +102,15 @@ void CHardware::OpenRateWindow(ULONG recordChannelBytes, ULONG recordChannelAddr
     measuring = TRUE;
     windowOpenedAt = KeQueryInterruptTime();
 
-    if (calibrating && sampleIndex == 0) {
-        savedRateCode = ReadRegister(MULTITRACK_BLOCK, MT_RATE, 1);
-        WriteRegister(MULTITRACK_BLOCK, MT_RATE, CALIBRATION_RATE_CODE, 1);
+    if (calibrating) {
+        if (playbackRunning || recordRunning) {
+            measuring = FALSE;
+            return;
+        }
+        calibrationWindowSpoiled = FALSE;
+        if (!calibrationRateForced) {
+            ForceCalibrationRate();
+        }
     }
 
     // A running record stream is counted where it stands; otherwise the window runs
@@ -127,7 +139,8 @@ void CHardware::CloseRateWindow()
     // reading is taken before the window's channel stops: a stopped channel's
     // length register shows its programmed length, not where it stood.
     const BOOLEAN streamRuns = recordRunning;
-    const BOOLEAN counted = streamRuns == recordWasRunning;
+    const BOOLEAN counted =
+        streamRuns == recordWasRunning && !(calibrating && calibrationWindowSpoiled);
     const ULONG reading = counted ? MeasureRate() : 0;
     if (!streamRuns) {
         StopDma(DMA_RECORD, DMA_NO_PARTNER, DMA_NO_STREAM);
@@ -156,15 +169,40 @@ void CHardware::StoreRateSample(ULONG reading)
     }
 }
 
+void CHardware::ForceCalibrationRate()
+{
+    savedRateCode = ReadRegister(MULTITRACK_BLOCK, MT_RATE, 1);
+    WriteRegister(MULTITRACK_BLOCK, MT_RATE, CALIBRATION_RATE_CODE, 1);
+    calibrationRateForced = TRUE;
+}
+
+// The clock source may have been switched while calibrating: the restored code
+// keeps the S/PDIF-master bit as it now stands, or the card would stay on the
+// internal clock while the driver measures and reports the input.
+void CHardware::RestoreRateCode()
+{
+    if (!calibrationRateForced) {
+        return;
+    }
+    const ULONG master = clockSource ? MT_RATE_SPDIF_MASTER : 0;
+    WriteRegister(MULTITRACK_BLOCK, MT_RATE, (savedRateCode & ~ULONG(MT_RATE_SPDIF_MASTER)) | master, 1);
+    calibrationRateForced = FALSE;
+}
+
+void CHardware::YieldCalibrationRate()
+{
+    if (!calibrating) {
+        return;
+    }
+    RestoreRateCode();
+    calibrationWindowSpoiled = TRUE;
+}
+
 void CHardware::FinishCalibration()
 {
     const ULONG average = AverageRateSamples();
     sampleIndex = 0;
-    // The clock source may have been switched while calibrating: the restored code
-    // keeps the S/PDIF-master bit as it now stands, or the card would stay on the
-    // internal clock while the driver measures and reports the input.
-    const ULONG master = clockSource ? MT_RATE_SPDIF_MASTER : 0;
-    WriteRegister(MULTITRACK_BLOCK, MT_RATE, (savedRateCode & ~ULONG(MT_RATE_SPDIF_MASTER)) | master, 1);
+    RestoreRateCode();
     calibrating = FALSE;
     if (average > CALIBRATION_MINIMUM_AVERAGE) {
         calibrationFactor = CALIBRATION_REFERENCE / average;

@@ -26,6 +26,9 @@ constexpr ULONG BUFFER_ADDRESS = MEMORY_BASE;
 constexpr ULONG STREAM_BYTES = 8192; // a record stream's buffer of its own
 constexpr ULONG STREAM_ADDRESS = MEMORY_BASE + 0x8000;
 constexpr ULONG STREAM_SLOT = 2;     // the record stream's DMA slot
+constexpr ULONG PLAY_BYTES = 8192;   // a playback stream's buffer
+constexpr ULONG PLAY_ADDRESS = MEMORY_BASE + 0x4000;
+constexpr ULONG PLAY_SLOT = 0;       // the multichannel playback slot
 
 constexpr ULONG CALIBRATION_FRAMES = 11025; // 250 ms at 44.1 kHz
 constexpr std::chrono::milliseconds WINDOW{250};
@@ -159,6 +162,24 @@ protected:
     }
 
     void StopRecordStream() { Hardware().StopDma(DMA_RECORD, DMA_NO_PARTNER, STREAM_SLOT); }
+
+    // What a playback stream does when it runs: asks for its rate, then starts.
+    void StartPlaybackStream(ULONG hz)
+    {
+        Hardware().SetSampleRate(hz);
+        Hardware().WriteRegister(MULTITRACK_BLOCK, MT_PLAY_ADDRESS, PLAY_ADDRESS, 4);
+        Hardware().WriteRegister(MULTITRACK_BLOCK, MT_PLAY_LENGTH, PLAY_BYTES / 4 - 1, 2);
+        Hardware().WriteRegister(MULTITRACK_BLOCK, MT_PLAY_PERIOD, PLAY_BYTES / 8 - 1, 2);
+        Hardware().StartDma(DMA_MULTICHANNEL_PLAY, DMA_NO_PARTNER, PLAY_SLOT, FALSE);
+        ASSERT_TRUE(Hardware().playbackRunning);
+    }
+
+    // ... and when it stops: gives the clock back to the card's default rate.
+    void StopPlaybackStream()
+    {
+        Hardware().StopDma(DMA_MULTICHANNEL_PLAY, DMA_NO_PARTNER, PLAY_SLOT);
+        Hardware().SetSampleRate(Hardware().defaultRate);
+    }
 
     std::vector<sim::PortAccess> WritesDuring(const std::function<void()>& action)
     {
@@ -435,6 +456,87 @@ TEST_F(RateMeasurementTest, AWindowInWhichARecordStreamStartsOrStopsIsDiscarded)
         WindowsAt({48000});
         EXPECT_EQ(Hardware().externalRate, 48000u);
     }
+}
+
+// A sound played while the factor is calibrated (a log-on sound just after the
+// driver starts) runs at its own rate, never at the calibration's, and the
+// calibration counts only windows that ran at 44.1 kHz with no stream.
+TEST_F(RateMeasurementTest, AStreamOrRateChangeDuringCalibrationLeavesTheFactorRight)
+{
+    constexpr uint8_t RATE_CODE_48K = 0;
+    constexpr uint8_t RATE_CODE_32K = 4;
+    constexpr uint8_t RATE_CODE_44K = 8;
+    const struct {
+        const char* name;
+        std::function<void()> start;
+        std::function<void()> stop;
+        uint8_t codeWhileRunning;
+        uint8_t codeAfterCalibration;
+    } cases[] = {
+        {"a 48 kHz playback", [this] { StartPlaybackStream(48000); }, [this] { StopPlaybackStream(); },
+         RATE_CODE_48K, RATE_CODE_44K},
+        {"a record stream at the card's rate", [this] { StartRecordStream(); }, [this] { StopRecordStream(); },
+         RATE_CODE_44K, RATE_CODE_44K},
+        {"a playback whose rate the lock refuses",
+         [this] {
+             Hardware().rateLocked = TRUE;
+             StartPlaybackStream(48000);
+         },
+         [this] {
+             StopPlaybackStream();
+             Hardware().rateLocked = FALSE;
+         },
+         RATE_CODE_44K, RATE_CODE_44K},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Hardware().SetSampleRate(44100), STATUS_SUCCESS);
+        Hardware().calibrating = TRUE;
+        Hardware().sampleIndex = 0;
+        Hardware().calibrationFactor = 1000;
+        for (ULONG window = 0; window < 3; ++window) {
+            TimedWindow();
+        }
+
+        // The stream starts in the middle of the fourth window and runs for a few.
+        Hardware().OpenRateWindow(BUFFER_BYTES, BUFFER_ADDRESS);
+        Board().AdvanceTime(WINDOW / 2);
+        c.start();
+        EXPECT_EQ(MultitrackByte(Board(), MT_RATE), c.codeWhileRunning) << "the stream has the clock at once";
+        Board().AdvanceTime(WINDOW / 2);
+        Hardware().CloseRateWindow();
+        for (ULONG window = 0; window < 8; ++window) {
+            TimedWindow();
+        }
+        EXPECT_EQ(MultitrackByte(Board(), MT_RATE), c.codeWhileRunning) << "no window forced its clock";
+        EXPECT_TRUE(Hardware().calibrating) << "only the three windows before the stream counted";
+        c.stop();
+
+        for (ULONG window = 3; window < 10; ++window) {
+            TimedWindow();
+        }
+        EXPECT_FALSE(Hardware().calibrating);
+        EXPECT_EQ(Hardware().calibrationFactor, 204u);
+        EXPECT_EQ(MultitrackByte(Board(), MT_RATE), c.codeAfterCalibration);
+    }
+
+    SCOPED_TRACE("a rate set with no stream");
+    Hardware().calibrating = TRUE;
+    Hardware().sampleIndex = 0;
+    Hardware().calibrationFactor = 1000;
+    Hardware().OpenRateWindow(BUFFER_BYTES, BUFFER_ADDRESS);
+    Board().AdvanceTime(WINDOW / 2);
+    ASSERT_EQ(Hardware().SetSampleRate(32000), STATUS_SUCCESS);
+    EXPECT_EQ(MultitrackByte(Board(), MT_RATE), RATE_CODE_32K);
+    Board().AdvanceTime(WINDOW / 2);
+    Hardware().CloseRateWindow();
+    EXPECT_EQ(Hardware().sampleIndex, 0u) << "the window is not counted";
+    for (ULONG window = 0; window < 10; ++window) {
+        TimedWindow();
+    }
+    EXPECT_FALSE(Hardware().calibrating);
+    EXPECT_EQ(Hardware().calibrationFactor, 204u);
+    EXPECT_EQ(MultitrackByte(Board(), MT_RATE), RATE_CODE_32K) << "the rate set outlives the calibration";
 }
 
 TEST_F(RateMeasurementTest, AWindowOverARunningRecordStreamCountsFromWhereTheStreamIs)
