@@ -58,7 +58,9 @@ void Dispatcher::AdvanceLocked(ULONGLONG interval)
         Fatal("the virtual clock was advanced while the kernel clock runs in real time");
     }
     virtualNow_ += interval;
-    changed_.notify_all();
+    if (!deadlines_.empty() && *deadlines_.begin() <= virtualNow_) {
+        changed_.notify_all();
+    }
 }
 
 ULONGLONG Dispatcher::DeadlineLocked(LONGLONG timeout) const
@@ -87,6 +89,7 @@ bool Dispatcher::Wait(Lock& lock, PKTHREAD self, const std::function<bool()>& re
     const WaitBlock block{ready, deadline};
     self->CurrentWait = &block;
     settled_.notify_all();
+    const auto timed = deadline ? std::optional(deadlines_.insert(*deadline)) : std::nullopt;
     bool satisfied = false;
     for (;;) {
         if (ready()) {
@@ -101,6 +104,9 @@ bool Dispatcher::Wait(Lock& lock, PKTHREAD self, const std::function<bool()>& re
         } else {
             changed_.wait(lock);
         }
+    }
+    if (timed) {
+        deadlines_.erase(*timed);
     }
     self->CurrentWait = nullptr;
     return satisfied;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -71,6 +72,9 @@ private:
     LONGLONG systemAtZero_ = 125'911'584'000'000'000;
     std::unordered_set<PKTHREAD> threads_;
     std::vector<PKTHREAD> systemThreads_;
+    // Deadlines of the timed waits now blocked: advancing the virtual clock wakes the
+    // waiters only when it reaches one, not every waiter at every tick.
+    std::multiset<ULONGLONG> deadlines_;
 };
 
 }  // namespace kernel::detail
