@@ -141,6 +141,12 @@ bool Envy24htBoard::RunUntilRise(uint64_t frames, uint64_t& done)
 {
     bool rose = LineRoseLocked();
     while (!rose && done < frames && multitrack_.SampleRate(bus_.Storage()) != SampleClock::kNoClock) {
+        // An idle card (no stream, no rate window) costs next to nothing to run.
+        if (multitrack_.Idle()) {
+            multitrack_.SkipIdle(frames - done, bus_.Storage());
+            done = frames;
+            break;
+        }
         multitrack_.Step(bus_.Storage(), interrupts_, memory_.get());
         ++done;
         rose = LineRoseLocked();
@@ -177,6 +183,12 @@ uint32_t Envy24htBoard::SampleRate() const
 {
     const std::lock_guard lock(mutex_);
     return multitrack_.SampleRate(bus_.Storage());
+}
+
+bool Envy24htBoard::Idle() const
+{
+    const std::lock_guard lock(mutex_);
+    return multitrack_.Idle();
 }
 
 void Envy24htBoard::ConnectBusMemory(std::shared_ptr<BusMemory> memory)

@@ -88,6 +88,8 @@ public:
     uint64_t AdvanceFrames(uint64_t frames);
     uint64_t AdvanceTime(std::chrono::nanoseconds time);
     uint32_t SampleRate() const;  // 0 while there is no clock
+    // No DMA engine moves: time passes for the inputs only, and nothing is raised.
+    bool Idle() const;
 
     // Bus memory for the DMA engines; null disconnects it (every transfer faults).
     void ConnectBusMemory(std::shared_ptr<BusMemory> memory);

@@ -94,6 +94,21 @@ void Multitrack::Step(const RegisterFile& registers, InterruptStatus& interrupts
     interrupts.RaiseDma(static_cast<uint8_t>(cycle.periods & ~mask));
 }
 
+bool Multitrack::Idle() const
+{
+    return !control_.Moving(multichannel_) && !control_.Moving(record_) && !control_.Moving(spdifRecord_) &&
+           !control_.Moving(spdifPlayback_);
+}
+
+void Multitrack::SkipIdle(uint64_t frames, const RegisterFile& registers)
+{
+    const uint32_t rate = SampleRate(registers);
+    adc_.Skip(frames, rate);
+    if (spdifInRate_ != 0) {
+        spdifIn_.Skip(frames, rate);
+    }
+}
+
 bool Multitrack::Play(DmaEngine& engine, std::span<uint32_t> frame, Cycle& cycle)
 {
     return control_.Moving(engine) && Account(engine, engine.Play(cycle.memory, frame), cycle);

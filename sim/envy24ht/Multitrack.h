@@ -67,6 +67,10 @@ public:
     uint64_t FramesIn(uint64_t nanoseconds, const RegisterFile& registers);
     // One sample clock.
     void Step(const RegisterFile& registers, InterruptStatus& interrupts, BusMemory* memory);
+    // No engine moves: a sample clock only moves the inputs on, and raises nothing.
+    bool Idle() const;
+    // That many sample clocks of an idle unit at once, as many Steps would run them.
+    void SkipIdle(uint64_t frames, const RegisterFile& registers);
 
     void SetAdcInput(SignalSource source) { adc_ = std::move(source); }
     void SetSpdifInput(SignalSource source) { spdifIn_ = std::move(source); }

@@ -1,5 +1,6 @@
 #include "sim/envy24ht/SignalSource.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -46,6 +47,27 @@ StereoFrame SignalSource::Next(uint32_t sampleRate)
         break;
     }
     return {};
+}
+
+void SignalSource::Skip(uint64_t frames, uint32_t sampleRate)
+{
+    switch (kind_) {
+    case Kind::Tone:
+        // Step by step, so that the phase is the one Next would have reached.
+        for (uint64_t frame = 0; frame < frames && sampleRate != 0; ++frame) {
+            phase_ = std::fmod(phase_ + frequency_ / sampleRate, 1.0);
+        }
+        break;
+    case Kind::Samples:
+        if (loop_ && !frames_.empty()) {
+            next_ = static_cast<size_t>((next_ + frames) % frames_.size());
+        } else {
+            next_ = static_cast<size_t>(std::min<uint64_t>(frames_.size(), next_ + frames));
+        }
+        break;
+    case Kind::Silence:
+        break;
+    }
 }
 
 StereoFrame SignalSource::NextTone(uint32_t sampleRate)

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <string>
 
 namespace sim::test {
 namespace {
@@ -40,6 +41,54 @@ TEST(SignalSource, GivesSilenceTonesAndSamples)
     for (unsigned i = 0; i < 5; ++i) {
         EXPECT_EQ(once.Next(48000), i < 2 ? given[i] : StereoFrame{});
         EXPECT_EQ(looped.Next(48000), given[i % 2]);
+    }
+}
+
+// An idle board moves its inputs on in one go; what it skips must be what the
+// sample clocks one by one would have taken.
+TEST(SignalSource, SkippingFramesLeavesTheSourceWhereTakingThemWould)
+{
+    const std::vector<StereoFrame> given = Frames(0x30000000, 3);
+    const struct {
+        const char* what;
+        SignalSource source;
+    } cases[] = {
+        {"a tone", SignalSource::Tone(440, 0.7)},
+        {"looped frames", SignalSource::Samples(given, true)},
+        {"frames played once", SignalSource::Samples(given, false)},
+        {"silence", SignalSource::Silence()},
+    };
+    for (const auto& c : cases) {
+        for (const uint64_t skipped : {0u, 1u, 2u, 3u, 7u, 1000u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(skipped) + " skipped");
+            SignalSource taken = c.source;
+            SignalSource skipping = c.source;
+            for (uint64_t i = 0; i < skipped; ++i) {
+                taken.Next(44100);
+            }
+            skipping.Skip(skipped, 44100);
+            for (int i = 0; i < 4; ++i) {
+                EXPECT_EQ(skipping.Next(44100), taken.Next(44100)) << "frame " << i;
+            }
+        }
+    }
+}
+
+TEST_F(DmaBoard, AnIdleBoardKeepsItsInputsRunning)
+{
+    constexpr unsigned kIdleFrames = 7;
+    const std::vector<StereoFrame> source = Frames(0x40000000, 5);
+    board.SetAdcInput(SignalSource::Samples(source, true));
+    EXPECT_TRUE(board.Idle());
+    EXPECT_EQ(board.AdvanceFrames(kIdleFrames), kIdleFrames);
+
+    Program(kRecord, kMemoryBase, 8, 4);
+    StartDma(kRecord.bit);
+    EXPECT_FALSE(board.Idle());
+    board.AdvanceFrames(2);
+    StopDma(kRecord.bit);
+    for (unsigned i = 0; i < 2; ++i) {
+        EXPECT_EQ(memory->Word(kMemoryBase + 8 * i), source[(kIdleFrames + i) % source.size()].left) << i;
     }
 }
 
