@@ -11,6 +11,7 @@ namespace cardhost {
 namespace {
 
 constexpr int kMaxCatchUpTicks = 5;
+constexpr std::chrono::milliseconds kIdleTick{20};
 
 } // namespace
 
@@ -39,13 +40,19 @@ void AudioClock::Run()
     Clock::time_point last = Clock::now();
     ULONGLONG kernelTime = kernel::Now();
     while (!stopping_) {
-        std::this_thread::sleep_for(tick_);
+        const bool wasIdle = BoardsIdle();
+        std::this_thread::sleep_for(wasIdle ? Clock::duration(kIdleTick) : Clock::duration(tick_));
         // Advance by the time that really passed, up to a few ticks: a thread that
         // woke a little late loses no frames, and one starved for longer lets the
         // card's time (and the kernel's with it) slip rather than run a burst that
-        // clients on a loaded machine could not follow.
+        // clients on a loaded machine could not follow. An idle sleep runs whole
+        // while the boards stay idle; an engine started during it runs one tick.
         const Clock::time_point now = Clock::now();
-        last = std::max(last, now - kMaxCatchUpTicks * tick_);
+        Clock::duration catchUp = kMaxCatchUpTicks * tick_;
+        if (wasIdle) {
+            catchUp = BoardsIdle() ? catchUp + kIdleTick : Clock::duration(tick_);
+        }
+        last = std::max(last, now - catchUp);
         while (last < now) {
             const Clock::duration slice = std::min<Clock::duration>(tick_, now - last);
             for (sim::Envy24htBoard* board : boards_) {
@@ -58,6 +65,11 @@ void AudioClock::Run()
             last += slice;
         }
     }
+}
+
+bool AudioClock::BoardsIdle() const
+{
+    return std::all_of(boards_.begin(), boards_.end(), [](const sim::Envy24htBoard* board) { return board->Idle(); });
 }
 
 } // namespace cardhost

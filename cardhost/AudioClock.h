@@ -6,6 +6,10 @@
 // A wake-up later than a few ticks catches up only those few: the card's time
 // slips behind real time instead.
 //
+// While no board moves a DMA engine the thread wakes far less often, so that an
+// idle card host costs next to nothing; a board that starts an engine meanwhile
+// starts from the tick it is found running on, not with a burst of the idle time.
+//
 // While it runs, the kernel clock is the boards' time: a driver that holds its
 // clock against the hardware (a stream telling a lap of its buffer, a rate
 // window) sees the two agree however late this thread wakes. Stop hands the
@@ -37,6 +41,7 @@ public:
 
 private:
     void Run();
+    bool BoardsIdle() const;
 
     std::vector<sim::Envy24htBoard*> boards_;
     std::chrono::microseconds tick_;
