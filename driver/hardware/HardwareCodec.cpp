@@ -304,6 +304,7 @@ void CHardware::SetAc97Volume(ULONG line, ULONG value, ULONG mode)
     }
     ac97Volume[line] = ApplyStereoMode(ac97Volume[line], value, mode);
     WriteAc97Volume(line);
+    MarkSettingsDirty();
 }
 
 void CHardware::RestoreAc97Volume(ULONG line, USHORT word)

@@ -63,6 +63,10 @@ TEST_F(SettingsPersistenceTest, AChangeAnywhereInTheCycleIsSavedWithin250Millise
     } cases[] = {
         {0, [](CHardware& hw) { hw.SetOutMute(OUT_CENTER, 1); }, u"WMCenterMute", 1},
         {60 * MILLISECOND, [](CHardware& hw) { hw.SetAc97Mute(AC97_LINE_LINE, 1); }, u"AC97LineMute", 1},
+        {90 * MILLISECOND,
+         [](CHardware& hw) { hw.SetAc97Volume(AC97_LINE_AUX, 0x11, STEREO_SET_BOTH); },
+         u"AC97AuxVol",
+         0x1111},
         {120 * MILLISECOND, [](CHardware& hw) { hw.SetSampleRate(96000); }, u"InternalSamplerate", 96000},
         {180 * MILLISECOND, [](CHardware& hw) { hw.SetSpdifConfig(0x10004); }, u"SPDIFConfig", 0x10004},
         {240 * MILLISECOND,
