@@ -294,8 +294,8 @@ TEST_F(TopologyTest, VolumeSetsReachTheConverters)
         {TOPO_NODE_FRONT_VOLUME, 0, Db(-1), DAC, 0, DacLevel(127), 1},
         {TOPO_NODE_FRONT_VOLUME, 0, Db(-200), DAC, 0, DacLevel(0), 1}, // clamped to -128 dB
         {TOPO_NODE_FRONT_VOLUME, 0, Db(12), DAC, 0, DacLevel(127), 1}, // clamped to 0 dB
-        // The master channel of a stereo node sets both sides.
-        {TOPO_NODE_REAR_VOLUME, -1, Db(-50), DAC, 2, DacLevel(78), NONE},
+        // The master channel of a stereo node sets its left side, as channel 0 does.
+        {TOPO_NODE_REAR_VOLUME, -1, Db(-50), DAC, 2, DacLevel(78), 3},
         {TOPO_NODE_REAR_VOLUME, 1, Db(-50), DAC, 3, DacLevel(78), 2},
         // AC'97 lines count attenuation in 1.5 dB steps; left is the low byte.
         {TOPO_NODE_CD_VOLUME, 0, Db(-46.5), AC97, AC97_CD, 0x081F, NONE},
@@ -457,9 +457,13 @@ TEST_F(TopologyTest, VolumeBasicSupportGivesTheSteppedRangeOfTheNode)
         NTSTATUS status;
         ULONG size;
     } sizes[] = {
-        {200, STATUS_SUCCESS, 72},         {71, STATUS_SUCCESS, 40}, {40, STATUS_SUCCESS, 40},
-        {39, STATUS_SUCCESS, 4},           {4, STATUS_SUCCESS, 4},   {3, STATUS_BUFFER_TOO_SMALL, 72},
-        {0, STATUS_BUFFER_OVERFLOW, 72},
+        {200, STATUS_SUCCESS, 72},
+        {71, STATUS_SUCCESS, 40},
+        {40, STATUS_SUCCESS, 40},
+        {39, STATUS_SUCCESS, 4},
+        {4, STATUS_SUCCESS, 4},
+        {3, STATUS_INVALID_DEVICE_REQUEST, 0},
+        {0, STATUS_INVALID_DEVICE_REQUEST, 0},
     };
     for (const auto& c : sizes) {
         SCOPED_TRACE(c.buffer);
@@ -495,9 +499,12 @@ TEST_F(TopologyTest, MuteSetsReachTheConvertersAndReadBack)
     } cases[] = {
         {TOPO_NODE_FRONT_MUTE, 0, 1, DAC, 1, DAC_MUTED, 1},
         {TOPO_NODE_FRONT_MUTE, 0, 0, DAC, 0, DacLevel(127), 0},
-        {TOPO_NODE_FRONT_MUTE, -1, 1, DAC, 0, DAC_MUTED, 1},     // the master channel acts too
-        {TOPO_NODE_FRONT_MUTE, 1, 0, DAC, 0, DAC_MUTED, 1},      // other channels: no effect
-        {TOPO_NODE_FRONT_MUTE, 0, 0x100, DAC, 0, DAC_MUTED, 1},  // any non-zero value mutes
+        {TOPO_NODE_FRONT_MUTE, -1, 1, DAC, 0, DacLevel(127), 0}, // other channels: no effect
+        {TOPO_NODE_FRONT_MUTE, 0, 1, DAC, 0, DAC_MUTED, 1},
+        {TOPO_NODE_FRONT_MUTE, 1, 0, DAC, 0, DAC_MUTED, 1},
+        {TOPO_NODE_FRONT_MUTE, -1, 0, DAC, 1, DAC_MUTED, 1},
+        {TOPO_NODE_FRONT_MUTE, 0, 0x100, DAC, 0, DacLevel(127), 0}, // the flag is the low byte
+        {TOPO_NODE_FRONT_MUTE, 0, 0x101, DAC, 1, DAC_MUTED, 1},
         {TOPO_NODE_FRONT_MUTE, 0, 0, DAC, 1, DacLevel(127), 0},
         {TOPO_NODE_MASTER_MUTE, 0, 1, DAC, 9, DAC_MUTED, 1},     // master mute: registers 8 and 9
         {TOPO_NODE_CENTER_MUTE, 0, 1, DAC, 4, DAC_MUTED, 1},
@@ -625,6 +632,17 @@ TEST_F(TopologyTest, SelectorBasicSupportGivesTheInputPins)
     EXPECT_EQ(answer.members.MembersFlags, KSPROPERTY_MEMBER_RANGES);
     EXPECT_EQ(answer.bounds.UnsignedMinimum, 1u);
     EXPECT_EQ(answer.bounds.UnsignedMaximum, 6u);
+
+    // Support needs no data: a buffer too small for the access flags gets none.
+    for (const ULONG buffer : {0u, 3u}) {
+        SCOPED_TRACE(buffer);
+        UCHAR bytes[4] = {};
+        size = buffer;
+        EXPECT_EQ(Send(NodeRequest(KSPROPERTY_AUDIO_MUX_SOURCE, BASIC, TOPO_NODE_RECORD_MUX),
+                       buffer ? bytes : nullptr, &size),
+                  STATUS_SUCCESS);
+        EXPECT_EQ(size, 0u);
+    }
 }
 
 // ---- CPU resources --------------------------------------------------------------------------
