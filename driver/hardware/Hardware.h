@@ -104,6 +104,10 @@ public:
     // loading, return to full power); they do not mark the settings dirty.
     void RestoreOutVolume(ULONG channel, USHORT word);
     void RestoreAc97Volume(ULONG line, USHORT word);
+    void RestoreRecordGain(ULONG source, USHORT word);
+    // Selects source again as it was, with gainSlot as the gain of a source that
+    // keeps the slot it finds (the S/PDIF input).
+    void RestoreRecordSource(ULONG source, ULONG gainSlot);
 
     // Reads the board id, then sets the controller defaults; fails only when the
     // EEPROM cannot be read.
@@ -199,6 +203,7 @@ private:
     void PulseGpio(ULONG line, ULONG stallMicroseconds);
     void WriteOutVolume(ULONG channel);
     void WriteAc97Volume(ULONG line);
+    void WriteRecordGain(); // the selected source's gain to the ADC
     void MarkSettingsDirty();
 
     ULONG FramesIntoHalfBuffer(ULONG bufferBytes);

@@ -252,18 +252,47 @@ ULONG CHardware::GetOutVolume(ULONG channel, ULONG side) const
 
 // ---- ADC ----------------------------------------------------------------------------
 
+void CHardware::WriteRecordGain()
+{
+    const USHORT gain = recordGain[gainIndex];
+    WriteCodecRegister(CODEC_ADC_GAIN_LEFT, Min(StereoSide(gain, STEREO_LEFT_SIDE), CODEC_ADC_MAX_GAIN));
+    WriteCodecRegister(CODEC_ADC_GAIN_RIGHT, Min(StereoSide(gain, STEREO_RIGHT_SIDE), CODEC_ADC_MAX_GAIN));
+}
+
 void CHardware::SetRecordGain(ULONG source, ULONG value, ULONG mode)
 {
-    // Only the selected source's gain is kept; the ADC has one gain stage.
-    if (source != gainIndex) {
+    if (source >= RECORD_GAIN_COUNT) {
         return;
     }
     if (mode != RECORD_GAIN_REWRITE) {
         recordGain[source] = ApplyStereoMode(recordGain[source], value, mode);
     }
-    WriteCodecRegister(CODEC_ADC_GAIN_LEFT, Min(recordGain[source] & 0xFF, CODEC_ADC_MAX_GAIN));
-    WriteCodecRegister(CODEC_ADC_GAIN_RIGHT, Min(recordGain[source] >> 8, CODEC_ADC_MAX_GAIN));
+    // The ADC has one gain stage: another source's gain waits in its shadow until
+    // that source is selected, so a user may set it beforehand.
+    if (source == gainIndex) {
+        WriteRecordGain();
+    }
     MarkSettingsDirty();
+}
+
+void CHardware::RestoreRecordGain(ULONG source, USHORT word)
+{
+    if (source >= RECORD_GAIN_COUNT) {
+        return;
+    }
+    recordGain[source] = word;
+    if (source == gainIndex) {
+        WriteRecordGain();
+    }
+}
+
+void CHardware::RestoreRecordSource(ULONG source, ULONG gainSlot)
+{
+    // The S/PDIF input keeps the gain slot it finds, so the slot goes first.
+    if (gainSlot < RECORD_GAIN_COUNT) {
+        gainIndex = gainSlot;
+    }
+    SetRecordSource(source);
 }
 
 ULONG CHardware::GetRecordGain(ULONG source, ULONG side) const
@@ -414,7 +443,7 @@ void CHardware::InitDacCodec()
     for (const auto& volume : DEFAULT_VOLUMES) {
         SetOutMute(volume.channel, FALSE);
     }
-    // Only the selected source's slot takes the gain.
+    // Every analog source starts at the same gain; only the selected one reaches the ADC.
     for (ULONG source = 0; source < ANALOG_RECORD_SOURCES; ++source) {
         SetRecordGain(source, DEFAULT_RECORD_GAIN, STEREO_SET_BOTH);
     }

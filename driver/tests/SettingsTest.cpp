@@ -95,7 +95,7 @@ TEST_F(SettingsTest, TheSystemThreadSavesChangesWithinOneCycle)
     ASSERT_TRUE(kernel::RunVirtualTime(THREAD_CYCLE));
 
     EXPECT_EQ(Saved(u"WMFrontVol"), 0x4040u);
-    EXPECT_EQ(Saved(u"VirtCDRom"), 0x0C0Cu) << "record gains are saved, not applied";
+    EXPECT_EQ(Saved(u"VirtCDRom"), 0x0C0Cu) << "a gain set for the selected source";
     const struct {
         const char16_t* name;
         ULONG value;

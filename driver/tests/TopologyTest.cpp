@@ -323,8 +323,8 @@ TEST_F(TopologyTest, VolumeSetsReachTheConverters)
 TEST_F(TopologyTest, VolumeGetsBeforeAnySetComeFromTheShadows)
 {
     Plug();
-    // Start-up: DAC level 127, AC'97 lines 0x0808, the line input's gain 12 (it was
-    // selected then), the sixth input's gain 0.
+    // Start-up: DAC level 127, AC'97 lines 0x0808, every analog input's gain 12, the
+    // sixth input's gain 0.
     const struct {
         ULONG node;
         LONG channel;
@@ -340,7 +340,7 @@ TEST_F(TopologyTest, VolumeGetsBeforeAnySetComeFromTheShadows)
         {TOPO_NODE_MIC_VOLUME, 1, Db(-12)},
         {TOPO_NODE_LINE_GAIN, 0, RECORD_GAIN_MIN + 12 * RECORD_GAIN_STEP},
         {TOPO_NODE_SIXTH_GAIN, 1, RECORD_GAIN_MIN},
-        {TOPO_NODE_CD_GAIN, 0, RECORD_GAIN_MIN},
+        {TOPO_NODE_CD_GAIN, 0, RECORD_GAIN_MIN + 12 * RECORD_GAIN_STEP},
         // Nothing backs the spare AUX pair.
         {TOPO_NODE_SPARE_VOLUME, 0, AC97_VOLUME_MIN + AC97_VOLUME_STEP},
         {TOPO_NODE_SPARE_VOLUME, 1, AC97_VOLUME_MIN},
@@ -372,11 +372,6 @@ TEST_F(TopologyTest, AGetAfterASetReturnsTheValueSetUntilTheHardwareChangesElsew
     // A level beyond the node's range is reported at the range's end.
     Hardware().SetOutVolume(OUT_FRONT, 200, STEREO_SET_BOTH);
     EXPECT_EQ(GetVolume(TOPO_NODE_FRONT_VOLUME, 1), Db(0));
-
-    // The ADC keeps only the selected source's gain: a gain set for another source
-    // is dropped by the hardware, and the node says so.
-    ASSERT_EQ(SetVolume(TOPO_NODE_CD_GAIN, 0, Db(-5)), STATUS_SUCCESS);
-    EXPECT_EQ(GetVolume(TOPO_NODE_CD_GAIN, 0), RECORD_GAIN_MIN);
 }
 
 TEST_F(TopologyTest, MalformedVolumeRequestsAreRefused)
@@ -600,6 +595,31 @@ TEST_F(TopologyTest, TheSelectorSwitchesTheAdcInput)
     ASSERT_EQ(Set(KSPROPERTY_AUDIO_MUX_SOURCE, TOPO_NODE_RECORD_MUX, 0, RECORD_SOURCE_LINE), STATUS_SUCCESS);
     EXPECT_EQ(Dac(ADC_GAIN_LEFT), 7u);
     EXPECT_EQ(GetVolume(TOPO_NODE_LINE_GAIN, 0), Db(-25));
+
+    // A gain set for a source that is not selected is kept, read back as set, and
+    // reaches the ADC when its source is selected.
+    const struct {
+        ULONG node;
+        LONG channel;
+        LONG value;
+        ULONG source;
+        unsigned reg;
+        uint16_t gain;
+    } waiting[] = {
+        {TOPO_NODE_CD_GAIN, 0, Db(-5), RECORD_SOURCE_CD, ADC_GAIN_LEFT, 27},
+        {TOPO_NODE_MIC_GAIN, 1, Db(-30.2), RECORD_SOURCE_MIC, ADC_GAIN_RIGHT, 2},
+        {TOPO_NODE_SIXTH_GAIN, 0, Db(-1), RECORD_SOURCE_SIXTH, ADC_GAIN_LEFT, 31},
+    };
+    for (const auto& w : waiting) {
+        SCOPED_TRACE(w.node);
+        ASSERT_EQ(SetVolume(w.node, w.channel, w.value), STATUS_SUCCESS);
+        EXPECT_EQ(Dac(ADC_GAIN_LEFT), 7u) << "the line input's gain stays on the ADC";
+        EXPECT_EQ(GetVolume(w.node, w.channel), w.value);
+        ASSERT_EQ(Set(KSPROPERTY_AUDIO_MUX_SOURCE, TOPO_NODE_RECORD_MUX, 0, LONG(w.source)), STATUS_SUCCESS);
+        EXPECT_EQ(Dac(w.reg), w.gain);
+        EXPECT_EQ(GetVolume(w.node, w.channel), w.value);
+        ASSERT_EQ(Set(KSPROPERTY_AUDIO_MUX_SOURCE, TOPO_NODE_RECORD_MUX, 0, RECORD_SOURCE_LINE), STATUS_SUCCESS);
+    }
 
     // Values that are no selector input are refused and change nothing.
     for (const LONG bad : {0, 7, -1}) {
