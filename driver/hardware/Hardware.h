@@ -77,6 +77,8 @@ public:
     ULONG ReadRegister(ULONG block, ULONG offset, ULONG width);
     void UpdateRegisterBits(ULONG block, ULONG offset, ULONG bits, ULONG flags);
     void WriteGpio(ULONG value, ULONG mask);
+    // Takes the levels the lines hold now into the shadow.
+    void ReadGpioLines();
     // STATUS_IO_TIMEOUT when the I2C port stays busy for 10 ms.
     NTSTATUS ReadEepromByte(UCHAR address, PUCHAR value);
     // channelBits: DMA_* bits; partnerBits: DMA_NO_PARTNER or DMA_SPDIF_PLAY;

@@ -374,6 +374,10 @@ NTSTATUS CHardware::InitController()
         return status;
     }
     ssid = static_cast<USHORT>((idHigh << 8) | idLow);
+    // A board started before (the same card stopped and started) still holds the
+    // lines the last driver left, chip selects high among them; a shadow of 0 would
+    // pull them low with the first transfer and garble it.
+    ReadGpioLines();
 
     WriteRegister(CONTROLLER_BLOCK, CTRL_SYS_CONFIG, 0x0B, 1);
     WriteRegister(CONTROLLER_BLOCK, CTRL_ACLINK_CONFIG, 0x80, 1);
