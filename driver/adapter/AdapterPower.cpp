@@ -39,8 +39,7 @@ STDMETHODIMP_(void) CAdapterCommon::PowerChangeState(POWER_STATE newState)
         ReprogramConverters();
     }
     devicePowerState = target;
-    // The converters' start-up defaults replace what the shadows do not keep (the
-    // record gains and source).
+    // Subscribers hear of anything the converters did not get back.
     if (target == PowerDeviceD0) {
         ReportNodeChanges();
     }
@@ -79,18 +78,22 @@ void CAdapterCommon::RestoreControllerRegisters()
     }
 }
 
-// Back to full power from D2 or D3: the user's volumes and mutes survive the
-// converters' start-up defaults.
+// Back to full power from D2 or D3: the user's volumes, mutes, record source and
+// record gains survive the converters' start-up defaults, as the card was left.
 void CAdapterCommon::ReprogramConverters()
 {
     USHORT outVolume[OUT_CHANNEL_COUNT];
     UCHAR outMute[OUT_CHANNEL_COUNT];
     USHORT ac97Volume[AC97_LINE_COUNT];
     UCHAR ac97Mute[AC97_LINE_COUNT];
+    USHORT recordGain[RECORD_GAIN_COUNT];
     RtlCopyMemory(outVolume, hardware->outVolume, sizeof(outVolume));
     RtlCopyMemory(outMute, hardware->outMute, sizeof(outMute));
     RtlCopyMemory(ac97Volume, hardware->ac97Volume, sizeof(ac97Volume));
     RtlCopyMemory(ac97Mute, hardware->ac97Mute, sizeof(ac97Mute));
+    RtlCopyMemory(recordGain, hardware->recordGain, sizeof(recordGain));
+    const ULONG recordSource = hardware->recordSource;
+    const ULONG gainIndex = hardware->gainIndex;
 
     RestoreControllerRegisters();
     hardware->InitGpio();
@@ -99,6 +102,8 @@ void CAdapterCommon::ReprogramConverters()
         hardware->RestoreOutVolume(channel, outVolume[channel]);
         hardware->SetOutMute(channel, outMute[channel]);
     }
+    RtlCopyMemory(hardware->recordGain, recordGain, sizeof(recordGain));
+    hardware->RestoreRecordSource(recordSource, gainIndex);
     hardware->InitAc97Codec();
     for (ULONG line = 0; line < AC97_LINE_COUNT; ++line) {
         hardware->RestoreAc97Volume(line, ac97Volume[line]);

@@ -35,7 +35,7 @@ constexpr INDEXED_SETTING OUT_MUTES[] = {
     {u"WMMasterMute", OUT_MASTER}, {u"WMFrontMute", OUT_FRONT}, {u"WMRearMute", OUT_REAR},
     {u"WMCenterMute", OUT_CENTER}, {u"WMLFEMute", OUT_LFE},     {u"WMBSMute", OUT_BACK_SURROUND},
 };
-// Saved for the user's reference, not applied at start-up.
+// The gains of the analog record sources; the sixth input's is not kept.
 constexpr INDEXED_SETTING RECORD_GAINS[] = {
     {u"VirtCDRom", 0},
     {u"VirtAux", 1},
@@ -179,6 +179,16 @@ void CAdapterCommon::ApplySavedSettings(PREGISTRYKEY settingsKey)
     }
     if (NT_SUCCESS(QueryDword(settingsKey, u"SPDIFConfig", &value))) {
         hardware->SetSpdifConfig(value);
+    }
+    // A card comes back with the gains the user set for each source and the
+    // digital input the user chose.
+    for (const INDEXED_SETTING& setting : RECORD_GAINS) {
+        if (NT_SUCCESS(QueryDword(settingsKey, setting.name, &value))) {
+            hardware->RestoreRecordGain(setting.index, static_cast<USHORT>(value));
+        }
+    }
+    if (NT_SUCCESS(QueryDword(settingsKey, u"DigInConfig", &value))) {
+        hardware->SetDigInSource(value);
     }
     if (NT_SUCCESS(QueryDword(settingsKey, u"ASIOBufferLatency", &value))) {
         asioService->RestoreSetting(value);

@@ -97,6 +97,12 @@ void CHardware::WriteGpio(ULONG value, ULONG mask)
     WriteRegister(CONTROLLER_BLOCK, CTRL_GPIO_DATA_HIGH, gpioHigh, 1);
 }
 
+void CHardware::ReadGpioLines()
+{
+    gpioLow = static_cast<USHORT>(ReadRegister(CONTROLLER_BLOCK, CTRL_GPIO_DATA, 2));
+    gpioHigh = static_cast<UCHAR>(ReadRegister(CONTROLLER_BLOCK, CTRL_GPIO_DATA_HIGH, 1));
+}
+
 NTSTATUS CHardware::WaitForI2cIdle()
 {
     for (ULONG poll = 0; poll < I2C_POLL_LIMIT; ++poll) {

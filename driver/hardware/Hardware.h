@@ -77,6 +77,8 @@ public:
     ULONG ReadRegister(ULONG block, ULONG offset, ULONG width);
     void UpdateRegisterBits(ULONG block, ULONG offset, ULONG bits, ULONG flags);
     void WriteGpio(ULONG value, ULONG mask);
+    // Takes the levels the lines hold now into the shadow.
+    void ReadGpioLines();
     // STATUS_IO_TIMEOUT when the I2C port stays busy for 10 ms.
     NTSTATUS ReadEepromByte(UCHAR address, PUCHAR value);
     // channelBits: DMA_* bits; partnerBits: DMA_NO_PARTNER or DMA_SPDIF_PLAY;
@@ -104,6 +106,10 @@ public:
     // loading, return to full power); they do not mark the settings dirty.
     void RestoreOutVolume(ULONG channel, USHORT word);
     void RestoreAc97Volume(ULONG line, USHORT word);
+    void RestoreRecordGain(ULONG source, USHORT word);
+    // Selects source again as it was, with gainSlot as the gain of a source that
+    // keeps the slot it finds (the S/PDIF input).
+    void RestoreRecordSource(ULONG source, ULONG gainSlot);
 
     // Reads the board id, then sets the controller defaults; fails only when the
     // EEPROM cannot be read.
@@ -206,6 +212,7 @@ private:
     void PulseGpio(ULONG line, ULONG stallMicroseconds);
     void WriteOutVolume(ULONG channel);
     void WriteAc97Volume(ULONG line);
+    void WriteRecordGain(); // the selected source's gain to the ADC
     void MarkSettingsDirty();
 
     ULONG FramesIntoHalfBuffer(ULONG bufferBytes);

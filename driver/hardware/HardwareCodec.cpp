@@ -252,18 +252,47 @@ ULONG CHardware::GetOutVolume(ULONG channel, ULONG side) const
 
 // ---- ADC ----------------------------------------------------------------------------
 
+void CHardware::WriteRecordGain()
+{
+    const USHORT gain = recordGain[gainIndex];
+    WriteCodecRegister(CODEC_ADC_GAIN_LEFT, Min(StereoSide(gain, STEREO_LEFT_SIDE), CODEC_ADC_MAX_GAIN));
+    WriteCodecRegister(CODEC_ADC_GAIN_RIGHT, Min(StereoSide(gain, STEREO_RIGHT_SIDE), CODEC_ADC_MAX_GAIN));
+}
+
 void CHardware::SetRecordGain(ULONG source, ULONG value, ULONG mode)
 {
-    // Only the selected source's gain is kept; the ADC has one gain stage.
-    if (source != gainIndex) {
+    if (source >= RECORD_GAIN_COUNT) {
         return;
     }
     if (mode != RECORD_GAIN_REWRITE) {
         recordGain[source] = ApplyStereoMode(recordGain[source], value, mode);
     }
-    WriteCodecRegister(CODEC_ADC_GAIN_LEFT, Min(recordGain[source] & 0xFF, CODEC_ADC_MAX_GAIN));
-    WriteCodecRegister(CODEC_ADC_GAIN_RIGHT, Min(recordGain[source] >> 8, CODEC_ADC_MAX_GAIN));
+    // The ADC has one gain stage: another source's gain waits in its shadow until
+    // that source is selected, so a user may set it beforehand.
+    if (source == gainIndex) {
+        WriteRecordGain();
+    }
     MarkSettingsDirty();
+}
+
+void CHardware::RestoreRecordGain(ULONG source, USHORT word)
+{
+    if (source >= RECORD_GAIN_COUNT) {
+        return;
+    }
+    recordGain[source] = word;
+    if (source == gainIndex) {
+        WriteRecordGain();
+    }
+}
+
+void CHardware::RestoreRecordSource(ULONG source, ULONG gainSlot)
+{
+    // The S/PDIF input keeps the gain slot it finds, so the slot goes first.
+    if (gainSlot < RECORD_GAIN_COUNT) {
+        gainIndex = gainSlot;
+    }
+    SetRecordSource(source);
 }
 
 ULONG CHardware::GetRecordGain(ULONG source, ULONG side) const
@@ -304,6 +333,7 @@ void CHardware::SetAc97Volume(ULONG line, ULONG value, ULONG mode)
     }
     ac97Volume[line] = ApplyStereoMode(ac97Volume[line], value, mode);
     WriteAc97Volume(line);
+    MarkSettingsDirty();
 }
 
 void CHardware::RestoreAc97Volume(ULONG line, USHORT word)
@@ -344,6 +374,10 @@ NTSTATUS CHardware::InitController()
         return status;
     }
     ssid = static_cast<USHORT>((idHigh << 8) | idLow);
+    // A board started before (the same card stopped and started) still holds the
+    // lines the last driver left, chip selects high among them; a shadow of 0 would
+    // pull them low with the first transfer and garble it.
+    ReadGpioLines();
 
     WriteRegister(CONTROLLER_BLOCK, CTRL_SYS_CONFIG, 0x0B, 1);
     WriteRegister(CONTROLLER_BLOCK, CTRL_ACLINK_CONFIG, 0x80, 1);
@@ -413,7 +447,7 @@ void CHardware::InitDacCodec()
     for (const auto& volume : DEFAULT_VOLUMES) {
         SetOutMute(volume.channel, FALSE);
     }
-    // Only the selected source's slot takes the gain.
+    // Every analog source starts at the same gain; only the selected one reaches the ADC.
     for (ULONG source = 0; source < ANALOG_RECORD_SOURCES; ++source) {
         SetRecordGain(source, DEFAULT_RECORD_GAIN, STEREO_SET_BOTH);
     }

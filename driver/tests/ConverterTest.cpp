@@ -127,18 +127,18 @@ TEST_F(ConverterTest, UnmutingTheMasterWritesBothBytesOfItsShadow)
     EXPECT_EQ(Dac(9), DacLevel(0x22));
 }
 
-TEST_F(ConverterTest, RecordGainOnlyReachesTheSelectedSource)
+TEST_F(ConverterTest, ARecordGainReachesTheAdcOnlyWithItsSource)
 {
     // Start-up selects the sixth input (gain slot 4).
     const uint32_t words = DacWords();
     Hardware().SetRecordGain(0, 20, STEREO_SET_BOTH);
-    EXPECT_EQ(DacWords(), words);
-    EXPECT_EQ(Hardware().GetRecordGain(0, STEREO_LEFT_SIDE), 0u) << "not stored either";
+    EXPECT_EQ(DacWords(), words) << "the ADC keeps the selected source's gain";
+    EXPECT_EQ(Hardware().GetRecordGain(0, STEREO_LEFT_SIDE), 20u) << "stored for when CD is selected";
 
     Hardware().SetRecordSource(RECORD_SOURCE_CD);
     EXPECT_EQ(Dac(0x1B), 0x00);
-    EXPECT_EQ(Dac(0x19), 0) << "CD's gain was never set";
-    EXPECT_EQ(Dac(0x1A), 0);
+    EXPECT_EQ(Dac(0x19), 20) << "selecting a source writes its stored gain";
+    EXPECT_EQ(Dac(0x1A), 20);
 
     Hardware().SetRecordGain(0, 20, STEREO_SET_LEFT);
     Hardware().SetRecordGain(0, 40, STEREO_SET_RIGHT);

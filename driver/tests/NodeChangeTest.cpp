@@ -206,20 +206,19 @@ TEST_F(NodeChangeTest, ASettingsLoadSignalsTheNodesItChanges)
     ExpectSignalled([&] { adapter.LoadSettings(); }, {});
 }
 
-TEST_F(NodeChangeTest, ReturningToFullPowerSignalsWhatTheConvertersStartUpChanged)
+TEST_F(NodeChangeTest, ReturningToFullPowerChangesNoNodeAndSignalsNone)
 {
-    // The record source and gains are not kept across D3; volumes and mutes are.
+    // The card comes back as it was left, record source and gains included.
     Write(KSPROPERTY_AUDIO_MUX_SOURCE, TOPO_NODE_RECORD_MUX, 0, RECORD_SOURCE_MIC);
-    Write(KSPROPERTY_AUDIO_VOLUMELEVEL, TOPO_NODE_MIC_GAIN, -1, Db(-10)); // not the start-up gain
+    Write(KSPROPERTY_AUDIO_VOLUMELEVEL, TOPO_NODE_MIC_GAIN, 0, Db(-10)); // not the start-up gain
+    Write(KSPROPERTY_AUDIO_VOLUMELEVEL, TOPO_NODE_CD_GAIN, 1, Db(-20.5)); // a source not selected
     Write(KSPROPERTY_AUDIO_MUTE, TOPO_NODE_REAR_MUTE, 0, 1);
 
     ExpectSignalled([&] { ASSERT_EQ(SetPower(PowerDeviceD3), STATUS_SUCCESS); }, {});
-    const NodeValues before = ReadAll();
-    ASSERT_EQ(SetPower(PowerDeviceD0), STATUS_SUCCESS);
-    const Nodes signalled = TakeSignalled();
-    EXPECT_EQ(signalled, Differing(before, ReadAll()));
-    EXPECT_EQ(std::count(signalled.begin(), signalled.end(), ULONG(TOPO_NODE_RECORD_MUX)), 1);
-    EXPECT_EQ(std::count(signalled.begin(), signalled.end(), ULONG(TOPO_NODE_MIC_GAIN)), 1);
+    ExpectSignalled([&] { ASSERT_EQ(SetPower(PowerDeviceD0), STATUS_SUCCESS); }, {});
+    EXPECT_EQ(Read(KSPROPERTY_AUDIO_MUX_SOURCE, TOPO_NODE_RECORD_MUX, 0), LONG(RECORD_SOURCE_MIC));
+    EXPECT_EQ(Read(KSPROPERTY_AUDIO_VOLUMELEVEL, TOPO_NODE_MIC_GAIN, 0), Db(-10));
+    EXPECT_EQ(Read(KSPROPERTY_AUDIO_VOLUMELEVEL, TOPO_NODE_CD_GAIN, 1), Db(-20.5));
     EXPECT_EQ(Read(KSPROPERTY_AUDIO_MUTE, TOPO_NODE_REAR_MUTE, 0), 1);
 }
 

@@ -48,12 +48,54 @@ TEST_F(PowerTest, FullPowerAfterD3KeepsTheUsersConverterSettings)
     EXPECT_EQ(DacRegister(board, 2), DAC_MUTED);
     EXPECT_EQ(DacRegister(board, 3), DAC_MUTED);
     EXPECT_EQ(DacRegister(board, 8), DacLevel(0x44));
-    EXPECT_EQ(DacRegister(board, 0x1B), 0x44) << "the record source is the start-up one";
     EXPECT_EQ(Ac97Register(board, 0x12), 0x1F08);
     EXPECT_EQ(Ac97Register(board, 0x0E), 0x8000);
     EXPECT_EQ(ReceiverRegister(board, 2), 0x01);
     EXPECT_EQ(MultitrackByte(board, 0x01), 7) << "the rate comes back with the multitrack registers";
     EXPECT_EQ(board.MalformedTransfers(), 0u) << testing::PrintToString(board.MalformedTransferLog());
+}
+
+TEST_F(PowerTest, FullPowerAfterD3KeepsTheRecordPathAndTheDigitalInput)
+{
+    constexpr unsigned ADC_GAIN_LEFT = 0x19, ADC_GAIN_RIGHT = 0x1A, ADC_SELECT = 0x1B;
+    constexpr unsigned RECEIVER_INPUT = 2;
+    // Each case on a card as the cases before left it; the CD's gain is set while
+    // another source is selected.
+    const struct {
+        ULONG source;
+        ULONG digitalInput;
+        uint16_t adcSelect;
+        uint16_t gainLeft;
+        uint16_t gainRight;
+        uint8_t receiverInput;
+    } cases[] = {
+        {RECORD_SOURCE_MIC, 1, 0x33, 9, 10, 0x00},
+        {RECORD_SOURCE_CD, 0, 0x00, 20, 21, 0x01},
+        {RECORD_SOURCE_SPDIF, 1, 0x05, 20, 21, 0x00}, // keeps the gain of the source before
+        {RECORD_SOURCE_SIXTH, 0, 0x44, 0, 0, 0x01},
+    };
+    CHardware& hardware = Hardware();
+    hardware.SetRecordGain(3, 9, STEREO_SET_LEFT);
+    hardware.SetRecordGain(3, 10, STEREO_SET_RIGHT);
+    hardware.SetRecordGain(0, 20, STEREO_SET_LEFT);
+    hardware.SetRecordGain(0, 21, STEREO_SET_RIGHT);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        hardware.SetRecordSource(c.source);
+        hardware.SetDigInSource(c.digitalInput);
+
+        ASSERT_EQ(SetPower(PowerDeviceD3), STATUS_SUCCESS);
+        ASSERT_EQ(SetPower(PowerDeviceD0), STATUS_SUCCESS);
+
+        const sim::Envy24htBoard& board = Board();
+        EXPECT_EQ(DacRegister(board, ADC_SELECT), c.adcSelect);
+        EXPECT_EQ(DacRegister(board, ADC_GAIN_LEFT), c.gainLeft);
+        EXPECT_EQ(DacRegister(board, ADC_GAIN_RIGHT), c.gainRight);
+        EXPECT_EQ(ReceiverRegister(board, RECEIVER_INPUT), c.receiverInput);
+        EXPECT_EQ(hardware.recordSource, c.source);
+        EXPECT_EQ(hardware.recordFromSpdif != 0, c.source == RECORD_SOURCE_SPDIF);
+        EXPECT_EQ(board.MalformedTransfers(), 0u) << testing::PrintToString(board.MalformedTransferLog());
+    }
 }
 
 TEST_F(PowerTest, RegistersComeBackAtD1AndD0FromD1ReprogramsNothing)

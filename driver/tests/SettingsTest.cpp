@@ -1,5 +1,5 @@
-// Persisted settings: applied at start-up, saved by the system thread, read and
-// written by name.
+// Persisted settings: what counts as a saved value, saving by the system thread,
+// reading and writing by name. Their round trip is in SettingsPersistenceTest.
 #include "driver/tests/CardFixture.h"
 
 #include "platform/kernel/host/Clock.h"
@@ -31,40 +31,6 @@ protected:
     }
 };
 
-TEST_F(SettingsTest, SavedValuesAreAppliedAtStartUp)
-{
-    SimulatedCard& card = AddCardWithSettings({
-        {u"WMFrontVol", 0x6050},
-        {u"WMRearMute", 1},
-        {u"WMMasterVol", 0x0102},
-        {u"AC97CDVol", 0x0A0B},
-        {u"AC97MicMute", 1},
-        {u"InternalSamplerate", 96000},
-        {u"DefaultSamplerate", 48000},
-        {u"SamplerateLocked", 1},
-        {u"SPDIFSource", 1},
-        {u"SPDIFConfig", 0x10000},
-    });
-    ASSERT_EQ(StartCard(card), STATUS_SUCCESS);
-    const sim::Envy24htBoard& board = card.Board();
-
-    EXPECT_EQ(DacRegister(board, 0), DacLevel(0x50)) << "left is the low byte";
-    EXPECT_EQ(DacRegister(board, 1), DacLevel(0x60));
-    EXPECT_EQ(DacRegister(board, 2), DAC_MUTED);
-    EXPECT_EQ(DacRegister(board, 3), DAC_MUTED);
-    EXPECT_EQ(DacRegister(board, 8), DacLevel(0x02));
-    EXPECT_EQ(Ac97Register(board, 0x12), 0x0A0B);
-    EXPECT_EQ(Ac97Register(board, 0x0E), 0x8000);
-    EXPECT_EQ(MultitrackByte(board, 0x01), 7) << "96000 Hz";
-    EXPECT_EQ(MultitrackByte(board, 0x2C) & 0x3F, 0x1A);
-    EXPECT_EQ(ControllerByte(board, 0x07) & 0x80, 0x80);
-
-    EXPECT_EQ(Hardware().currentRate, 96000u);
-    EXPECT_EQ(Hardware().defaultRate, 48000u);
-    EXPECT_TRUE(Hardware().rateLocked);
-    EXPECT_EQ(board.MalformedTransfers(), 0u);
-}
-
 TEST_F(SettingsTest, ValuesWithoutExactlyFourDataBytesAreIgnored)
 {
     SimulatedCard& card = AddCard();
@@ -95,7 +61,7 @@ TEST_F(SettingsTest, TheSystemThreadSavesChangesWithinOneCycle)
     ASSERT_TRUE(kernel::RunVirtualTime(THREAD_CYCLE));
 
     EXPECT_EQ(Saved(u"WMFrontVol"), 0x4040u);
-    EXPECT_EQ(Saved(u"VirtCDRom"), 0x0C0Cu) << "record gains are saved, not applied";
+    EXPECT_EQ(Saved(u"VirtCDRom"), 0x0C0Cu) << "a gain set for the selected source";
     const struct {
         const char16_t* name;
         ULONG value;

@@ -159,6 +159,22 @@ TEST_F(CardTest, AFifthCardStartsButIsNotListed)
     EXPECT_EQ(kernel::LiveSystemThreadCount(), 5u);
 }
 
+TEST_F(CardTest, AStopAndStartOfTheSameBoardGarblesNoTransfer)
+{
+    SimulatedCard& card = AddCard();
+    ASSERT_EQ(StartCard(card), STATUS_SUCCESS);
+    Hardware().SetOutVolume(OUT_FRONT, 0x30, STEREO_SET_BOTH);
+    ASSERT_EQ(StopCard(card), STATUS_SUCCESS);
+
+    // The board keeps the lines the first driver left; the new one starts from them.
+    ASSERT_EQ(StartCard(card), STATUS_SUCCESS);
+
+    const sim::Envy24htBoard& board = card.Board();
+    EXPECT_EQ(board.MalformedTransfers(), 0u) << testing::PrintToString(board.MalformedTransferLog());
+    EXPECT_EQ(ReceiverRegister(board, 2), 0x01) << "the receiver took the start-up's input selection";
+    EXPECT_EQ(DacRegister(board, 0), DacLevel(0x30)) << "the saved volume reached the DAC";
+}
+
 TEST_F(CardTest, AnI2cPortThatNeverGetsReadyFailsStartInBoundedTime)
 {
     const size_t objectsBefore = kernel::OutstandingPoolAllocations('PcCr');

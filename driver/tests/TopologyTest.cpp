@@ -294,8 +294,8 @@ TEST_F(TopologyTest, VolumeSetsReachTheConverters)
         {TOPO_NODE_FRONT_VOLUME, 0, Db(-1), DAC, 0, DacLevel(127), 1},
         {TOPO_NODE_FRONT_VOLUME, 0, Db(-200), DAC, 0, DacLevel(0), 1}, // clamped to -128 dB
         {TOPO_NODE_FRONT_VOLUME, 0, Db(12), DAC, 0, DacLevel(127), 1}, // clamped to 0 dB
-        // The master channel of a stereo node sets both sides.
-        {TOPO_NODE_REAR_VOLUME, -1, Db(-50), DAC, 2, DacLevel(78), NONE},
+        // The master channel of a stereo node sets its left side, as channel 0 does.
+        {TOPO_NODE_REAR_VOLUME, -1, Db(-50), DAC, 2, DacLevel(78), 3},
         {TOPO_NODE_REAR_VOLUME, 1, Db(-50), DAC, 3, DacLevel(78), 2},
         // AC'97 lines count attenuation in 1.5 dB steps; left is the low byte.
         {TOPO_NODE_CD_VOLUME, 0, Db(-46.5), AC97, AC97_CD, 0x081F, NONE},
@@ -323,8 +323,8 @@ TEST_F(TopologyTest, VolumeSetsReachTheConverters)
 TEST_F(TopologyTest, VolumeGetsBeforeAnySetComeFromTheShadows)
 {
     Plug();
-    // Start-up: DAC level 127, AC'97 lines 0x0808, the line input's gain 12 (it was
-    // selected then), the sixth input's gain 0.
+    // Start-up: DAC level 127, AC'97 lines 0x0808, every analog input's gain 12, the
+    // sixth input's gain 0.
     const struct {
         ULONG node;
         LONG channel;
@@ -340,7 +340,7 @@ TEST_F(TopologyTest, VolumeGetsBeforeAnySetComeFromTheShadows)
         {TOPO_NODE_MIC_VOLUME, 1, Db(-12)},
         {TOPO_NODE_LINE_GAIN, 0, RECORD_GAIN_MIN + 12 * RECORD_GAIN_STEP},
         {TOPO_NODE_SIXTH_GAIN, 1, RECORD_GAIN_MIN},
-        {TOPO_NODE_CD_GAIN, 0, RECORD_GAIN_MIN},
+        {TOPO_NODE_CD_GAIN, 0, RECORD_GAIN_MIN + 12 * RECORD_GAIN_STEP},
         // Nothing backs the spare AUX pair.
         {TOPO_NODE_SPARE_VOLUME, 0, AC97_VOLUME_MIN + AC97_VOLUME_STEP},
         {TOPO_NODE_SPARE_VOLUME, 1, AC97_VOLUME_MIN},
@@ -372,11 +372,6 @@ TEST_F(TopologyTest, AGetAfterASetReturnsTheValueSetUntilTheHardwareChangesElsew
     // A level beyond the node's range is reported at the range's end.
     Hardware().SetOutVolume(OUT_FRONT, 200, STEREO_SET_BOTH);
     EXPECT_EQ(GetVolume(TOPO_NODE_FRONT_VOLUME, 1), Db(0));
-
-    // The ADC keeps only the selected source's gain: a gain set for another source
-    // is dropped by the hardware, and the node says so.
-    ASSERT_EQ(SetVolume(TOPO_NODE_CD_GAIN, 0, Db(-5)), STATUS_SUCCESS);
-    EXPECT_EQ(GetVolume(TOPO_NODE_CD_GAIN, 0), RECORD_GAIN_MIN);
 }
 
 TEST_F(TopologyTest, MalformedVolumeRequestsAreRefused)
@@ -457,9 +452,13 @@ TEST_F(TopologyTest, VolumeBasicSupportGivesTheSteppedRangeOfTheNode)
         NTSTATUS status;
         ULONG size;
     } sizes[] = {
-        {200, STATUS_SUCCESS, 72},         {71, STATUS_SUCCESS, 40}, {40, STATUS_SUCCESS, 40},
-        {39, STATUS_SUCCESS, 4},           {4, STATUS_SUCCESS, 4},   {3, STATUS_BUFFER_TOO_SMALL, 72},
-        {0, STATUS_BUFFER_OVERFLOW, 72},
+        {200, STATUS_SUCCESS, 72},
+        {71, STATUS_SUCCESS, 40},
+        {40, STATUS_SUCCESS, 40},
+        {39, STATUS_SUCCESS, 4},
+        {4, STATUS_SUCCESS, 4},
+        {3, STATUS_INVALID_DEVICE_REQUEST, 0},
+        {0, STATUS_INVALID_DEVICE_REQUEST, 0},
     };
     for (const auto& c : sizes) {
         SCOPED_TRACE(c.buffer);
@@ -495,9 +494,12 @@ TEST_F(TopologyTest, MuteSetsReachTheConvertersAndReadBack)
     } cases[] = {
         {TOPO_NODE_FRONT_MUTE, 0, 1, DAC, 1, DAC_MUTED, 1},
         {TOPO_NODE_FRONT_MUTE, 0, 0, DAC, 0, DacLevel(127), 0},
-        {TOPO_NODE_FRONT_MUTE, -1, 1, DAC, 0, DAC_MUTED, 1},     // the master channel acts too
-        {TOPO_NODE_FRONT_MUTE, 1, 0, DAC, 0, DAC_MUTED, 1},      // other channels: no effect
-        {TOPO_NODE_FRONT_MUTE, 0, 0x100, DAC, 0, DAC_MUTED, 1},  // any non-zero value mutes
+        {TOPO_NODE_FRONT_MUTE, -1, 1, DAC, 0, DacLevel(127), 0}, // other channels: no effect
+        {TOPO_NODE_FRONT_MUTE, 0, 1, DAC, 0, DAC_MUTED, 1},
+        {TOPO_NODE_FRONT_MUTE, 1, 0, DAC, 0, DAC_MUTED, 1},
+        {TOPO_NODE_FRONT_MUTE, -1, 0, DAC, 1, DAC_MUTED, 1},
+        {TOPO_NODE_FRONT_MUTE, 0, 0x100, DAC, 0, DacLevel(127), 0}, // the flag is the low byte
+        {TOPO_NODE_FRONT_MUTE, 0, 0x101, DAC, 1, DAC_MUTED, 1},
         {TOPO_NODE_FRONT_MUTE, 0, 0, DAC, 1, DacLevel(127), 0},
         {TOPO_NODE_MASTER_MUTE, 0, 1, DAC, 9, DAC_MUTED, 1},     // master mute: registers 8 and 9
         {TOPO_NODE_CENTER_MUTE, 0, 1, DAC, 4, DAC_MUTED, 1},
@@ -594,6 +596,31 @@ TEST_F(TopologyTest, TheSelectorSwitchesTheAdcInput)
     EXPECT_EQ(Dac(ADC_GAIN_LEFT), 7u);
     EXPECT_EQ(GetVolume(TOPO_NODE_LINE_GAIN, 0), Db(-25));
 
+    // A gain set for a source that is not selected is kept, read back as set, and
+    // reaches the ADC when its source is selected.
+    const struct {
+        ULONG node;
+        LONG channel;
+        LONG value;
+        ULONG source;
+        unsigned reg;
+        uint16_t gain;
+    } waiting[] = {
+        {TOPO_NODE_CD_GAIN, 0, Db(-5), RECORD_SOURCE_CD, ADC_GAIN_LEFT, 27},
+        {TOPO_NODE_MIC_GAIN, 1, Db(-30.2), RECORD_SOURCE_MIC, ADC_GAIN_RIGHT, 2},
+        {TOPO_NODE_SIXTH_GAIN, 0, Db(-1), RECORD_SOURCE_SIXTH, ADC_GAIN_LEFT, 31},
+    };
+    for (const auto& w : waiting) {
+        SCOPED_TRACE(w.node);
+        ASSERT_EQ(SetVolume(w.node, w.channel, w.value), STATUS_SUCCESS);
+        EXPECT_EQ(Dac(ADC_GAIN_LEFT), 7u) << "the line input's gain stays on the ADC";
+        EXPECT_EQ(GetVolume(w.node, w.channel), w.value);
+        ASSERT_EQ(Set(KSPROPERTY_AUDIO_MUX_SOURCE, TOPO_NODE_RECORD_MUX, 0, LONG(w.source)), STATUS_SUCCESS);
+        EXPECT_EQ(Dac(w.reg), w.gain);
+        EXPECT_EQ(GetVolume(w.node, w.channel), w.value);
+        ASSERT_EQ(Set(KSPROPERTY_AUDIO_MUX_SOURCE, TOPO_NODE_RECORD_MUX, 0, RECORD_SOURCE_LINE), STATUS_SUCCESS);
+    }
+
     // Values that are no selector input are refused and change nothing.
     for (const LONG bad : {0, 7, -1}) {
         SCOPED_TRACE(bad);
@@ -625,6 +652,17 @@ TEST_F(TopologyTest, SelectorBasicSupportGivesTheInputPins)
     EXPECT_EQ(answer.members.MembersFlags, KSPROPERTY_MEMBER_RANGES);
     EXPECT_EQ(answer.bounds.UnsignedMinimum, 1u);
     EXPECT_EQ(answer.bounds.UnsignedMaximum, 6u);
+
+    // Support needs no data: a buffer too small for the access flags gets none.
+    for (const ULONG buffer : {0u, 3u}) {
+        SCOPED_TRACE(buffer);
+        UCHAR bytes[4] = {};
+        size = buffer;
+        EXPECT_EQ(Send(NodeRequest(KSPROPERTY_AUDIO_MUX_SOURCE, BASIC, TOPO_NODE_RECORD_MUX),
+                       buffer ? bytes : nullptr, &size),
+                  STATUS_SUCCESS);
+        EXPECT_EQ(size, 0u);
+    }
 }
 
 // ---- CPU resources --------------------------------------------------------------------------

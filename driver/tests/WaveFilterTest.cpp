@@ -3,6 +3,7 @@
 #include "driver/tests/WaveFixture.h"
 
 #include "platform/kernel/host/Registry.h"
+#include "platform/portcls/host/PortClsKs.h"
 
 #include <array>
 #include <cstring>
@@ -398,6 +399,35 @@ TEST_F(WaveFilterTest, SpeakerConfigurationsSetChannelsAndAreSaved)
     }
     EXPECT_EQ(SetSpeakers(0x3F, 3), STATUS_BUFFER_TOO_SMALL);
     EXPECT_EQ(Intersect(0, ClientRange(8, 16, 48000, 48000)).format.wave.Format.nChannels, 2u);
+}
+
+TEST_F(WaveFilterTest, TheDacNodeServesTheChannelConfigurationUnderBothIds)
+{
+    // As a client sends it: through the port, which finds the item by its id.
+    const struct {
+        ULONG id;
+        ULONG mask;
+        NTSTATUS status;
+        ULONG saved;
+    } cases[] = {
+        {KSPROPERTY_AUDIO_CHANNEL_CONFIG, 0x3F, STATUS_SUCCESS, 0x3F},
+        {KSPROPERTY_AUDIO_3D_INTERFACE, 0xFF, STATUS_SUCCESS, 0xFF}, // id 36
+        {KSPROPERTY_AUDIO_3D_INTERFACE + 1, 0x33, STATUS_NOT_FOUND, 0xFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        KSNODEPROPERTY request{};
+        request.Property.Set = KSPROPSETID_Audio;
+        request.Property.Id = c.id;
+        request.Property.Flags = KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY;
+        request.NodeId = WAVE_NODE_DAC;
+        ULONG mask = c.mask;
+        ULONG size = sizeof(mask);
+        EXPECT_EQ(portcls::SendPropertyRequest(Card().FunctionalDevice(), u"Wave", &request, sizeof(request), &mask,
+                                               &size),
+                  c.status);
+        EXPECT_EQ(kernel::Registry::QueryDword(Card().SettingsKeyPath(), u"ChannelConfig"), c.saved);
+    }
 }
 
 TEST_F(WaveFilterTest, ComponentIdNamesTheBoardOnlyWithThreeDSound)

@@ -7,6 +7,7 @@ namespace {
 constexpr ULONG SIDE_LEFT = 0;
 constexpr ULONG SIDE_RIGHT = 1;
 constexpr LONG CHANNEL_MASTER = -1;
+constexpr ULONG MUTE_VALUE_MASK = 0xFF;
 
 constexpr ULONG BASIC_SUPPORT_ACCESS =
     KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_BASICSUPPORT; // 0x203
@@ -47,20 +48,12 @@ LONG Clamp(LONGLONG value, const VOLUME_RANGE& range)
 }
 
 // A description with one members list: the header alone for 40 bytes and up, the
-// whole answer when it fits, the access flags alone for 4 to 39 bytes. A client
-// asking for the size (no buffer) is told the whole answer's size.
+// whole answer when it fits, the access flags alone for 4 to 39 bytes. The caller
+// answers a buffer too small for the access flags.
 NTSTATUS AnswerBasicSupport(PPCPROPERTY_REQUEST request, ULONG propertyType, ULONG membersFlags,
                             const void* member, ULONG memberSize)
 {
     const ULONG fullSize = sizeof(KSPROPERTY_DESCRIPTION) + sizeof(KSPROPERTY_MEMBERSHEADER) + memberSize;
-    if (request->ValueSize == 0) {
-        request->ValueSize = fullSize;
-        return STATUS_BUFFER_OVERFLOW;
-    }
-    if (request->ValueSize < sizeof(ULONG)) {
-        request->ValueSize = fullSize;
-        return STATUS_BUFFER_TOO_SMALL;
-    }
     if (request->ValueSize < sizeof(KSPROPERTY_DESCRIPTION)) {
         const ULONG access = BASIC_SUPPORT_ACCESS;
         RtlCopyMemory(request->Value, &access, sizeof(access));
@@ -276,7 +269,7 @@ LONG CMiniportTopology::ReadVolume(ULONG node, ULONG side)
     return Clamp(info.family == FAMILY_AC97 ? range.maximum - scaled : range.minimum + scaled, range);
 }
 
-NTSTATUS CMiniportTopology::WriteVolume(ULONG node, ULONG side, LONG value, BOOLEAN bothSides)
+NTSTATUS CMiniportTopology::WriteVolume(ULONG node, ULONG side, LONG value)
 {
     const TOPO_NODE_INFO& info = TOPO_NODES[node];
     const VOLUME_RANGE* range = VolumeRangeOf(info.family);
@@ -285,13 +278,9 @@ NTSTATUS CMiniportTopology::WriteVolume(ULONG node, ULONG side, LONG value, BOOL
     }
     value = Clamp(value, *range);
     const UCHAR count = StepCount(info.family, *range, value);
-    for (ULONG s = SIDE_LEFT; s <= SIDE_RIGHT; ++s) {
-        if (bothSides || s == side) {
-            cache[node].side[s] = {value, count, TRUE};
-        }
-    }
+    cache[node].side[side] = {value, count, TRUE};
 
-    const ULONG mode = bothSides ? STEREO_SET_BOTH : side == SIDE_LEFT ? STEREO_SET_LEFT : STEREO_SET_RIGHT;
+    const ULONG mode = side == SIDE_LEFT ? STEREO_SET_LEFT : STEREO_SET_RIGHT;
     switch (info.family) {
     case FAMILY_AC97:
         hardware->SetAc97Volume(info.index, count, mode);
@@ -379,7 +368,7 @@ NTSTATUS CMiniportTopology::PropertyHandlerVolume(PPCPROPERTY_REQUEST request)
         if (!(request->Verb & KSPROPERTY_TYPE_BASICSUPPORT)) {
             return STATUS_INVALID_PARAMETER;
         }
-        if (!range) {
+        if (!range || request->ValueSize < sizeof(ULONG)) {
             return STATUS_INVALID_DEVICE_REQUEST;
         }
         KSPROPERTY_STEPPING_LONG stepping = {};
@@ -412,10 +401,9 @@ NTSTATUS CMiniportTopology::PropertyHandlerVolume(PPCPROPERTY_REQUEST request)
         return STATUS_SUCCESS;
     }
 
-    // The master channel of a stereo node addresses both of its sides.
-    const BOOLEAN bothSides = channel == CHANNEL_MASTER && !info.mono;
+    // The master channel reads and sets the left side, as channel 0 does.
     that->adapter->Lock();
-    const NTSTATUS status = that->WriteVolume(node, side, ReadLong(request->Value), bothSides);
+    const NTSTATUS status = that->WriteVolume(node, side, ReadLong(request->Value));
     that->adapter->Unlock();
     if (!NT_SUCCESS(status)) {
         return status;
@@ -448,14 +436,14 @@ NTSTATUS CMiniportTopology::PropertyHandlerMute(PPCPROPERTY_REQUEST request)
         return STATUS_SUCCESS;
     }
 
-    // One flag per node: channel 0 and the master channel set it, the other
-    // channels of a stereo node have nothing of their own to set.
+    // One flag per node, set through channel 0; the other channels have nothing of
+    // their own to set.
     request->ValueSize = sizeof(ULONG);
-    if (channel != 0 && channel != CHANNEL_MASTER) {
+    if (channel != 0) {
         return STATUS_SUCCESS;
     }
-    // Any non-zero value mutes, as for every boolean property.
-    const ULONG on = ReadLong(request->Value) != 0 ? TRUE : FALSE;
+    // The flag is the value's low byte.
+    const ULONG on = ULONG(ReadLong(request->Value)) & MUTE_VALUE_MASK;
     that->adapter->Lock();
     if (info.family == FAMILY_AC97) {
         that->hardware->SetAc97Mute(info.index, on);
@@ -475,6 +463,12 @@ NTSTATUS CMiniportTopology::PropertyHandlerMux(PPCPROPERTY_REQUEST request)
     if (!(request->Verb & (KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET))) {
         if (!(request->Verb & KSPROPERTY_TYPE_BASICSUPPORT)) {
             return STATUS_INVALID_PARAMETER;
+        }
+        // Support needs no data; a buffer that holds a description learns the
+        // selector inputs a SET accepts.
+        if (request->ValueSize < sizeof(ULONG)) {
+            request->ValueSize = 0;
+            return STATUS_SUCCESS;
         }
         KSPROPERTY_BOUNDS_LONG bounds = {};
         bounds.UnsignedMinimum = RECORD_SOURCE_CD;

@@ -158,7 +158,7 @@ private:
 
     void BuildDescriptors(USHORT ssid);
     LONG ReadVolume(ULONG node, ULONG side);
-    NTSTATUS WriteVolume(ULONG node, ULONG side, LONG value, BOOLEAN bothSides);
+    NTSTATUS WriteVolume(ULONG node, ULONG side, LONG value);
     ULONG ReadMute(ULONG node);
     // Reads every node into reported[] and returns the nodes whose value moved, one
     // bit each. Caller holds the adapter's lock.

@@ -239,15 +239,12 @@ MixerResult MixerDevice::SetVolume(const LayoutControl& control, uint32_t channe
                                    const std::vector<uint32_t>& values)
 {
     const uint32_t property = kswire::KSPROPERTY_AUDIO_VOLUMELEVEL;
-    // One request for both sides when they agree, so that clients see one change.
-    if (control.info.channels == 1 || channels == 1 || values[0] == values[1]) {
-        const int32_t channel = control.info.channels == 1 ? 0 : kAllChannels;
-        return FromStatus(
-            SetChannelValue(*filter_, property, control.node, channel, LevelToDb(values[0], control.range)));
-    }
-    for (uint32_t channel = 0; channel < channels; ++channel) {
+    // The filter's master channel addresses only the left side: each side is its
+    // own request, and one value given for a stereo control goes to both.
+    for (uint32_t channel = 0; channel < control.info.channels; ++channel) {
+        const uint32_t value = values[channels == 1 ? 0 : channel];
         const int32_t status = SetChannelValue(*filter_, property, control.node, static_cast<int32_t>(channel),
-                                               LevelToDb(values[channel], control.range));
+                                               LevelToDb(value, control.range));
         if (!Succeeded(status)) {
             return FromStatus(status);
         }

@@ -12,8 +12,6 @@ namespace krv5mixer {
 inline constexpr int32_t kStatusSuccess = 0;
 inline constexpr int32_t kStatusUnsuccessful = static_cast<int32_t>(0xC0000001);
 
-inline constexpr int32_t kAllChannels = -1;
-
 inline bool Succeeded(int32_t status)
 {
     return status >= 0;

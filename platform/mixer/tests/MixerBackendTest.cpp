@@ -479,9 +479,11 @@ TEST_F(MixerBackendTest, EveryOpenHandleHearsOfEveryChange)
     const uint32_t selector = ControlId(1, -1, 0);
     const uint32_t wave = ControlId(0, 0, 0);
 
+    // Each side is a request of its own, and each moved side is a change.
     ASSERT_EQ(Set(front, {30000, 30000}), MixerResult::Ok);
-    EXPECT_EQ(first.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{{a, front}, {b, front}}));
-    EXPECT_EQ(second.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{{c, front}}));
+    EXPECT_EQ(first.Take(),
+              (std::vector<std::pair<uint32_t, uint32_t>>{{a, front}, {b, front}, {a, front}, {b, front}}));
+    EXPECT_EQ(second.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{{c, front}, {c, front}}));
 
     // The other program switches the record source.
     ASSERT_EQ(other->Device(0)->SetValues(selector, 1, {0, 0, 0, 0, 0, 1}), MixerResult::Ok);
@@ -500,7 +502,7 @@ TEST_F(MixerBackendTest, EveryOpenHandleHearsOfEveryChange)
     ASSERT_EQ(system_->Close(b), MixerResult::Ok);
     EXPECT_EQ(system_->Close(b), MixerResult::InvalidHandle);
     ASSERT_EQ(Set(front, {20000, 20000}), MixerResult::Ok);
-    EXPECT_EQ(first.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{{a, front}}));
+    EXPECT_EQ(first.Take(), (std::vector<std::pair<uint32_t, uint32_t>>{{a, front}, {a, front}}));
     EXPECT_EQ(system_->Open(1, first.Callback(), &b), MixerResult::BadDeviceId);
 }
 
