@@ -79,6 +79,29 @@ TEST(FrameReader, RejectsBrokenHeadersForGood)
     }
 }
 
+TEST(FrameReader, TakesAPayloadOfExactlyTheLargestSizeAndNoMore)
+{
+    const struct {
+        uint32_t payloadBytes;
+        FrameReader::Result result;
+    } cases[] = {
+        {kMaxPayloadBytes, FrameReader::Result::Frame},
+        {kMaxPayloadBytes + 1, FrameReader::Result::Malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payloadBytes);
+        std::vector<uint8_t> bytes;
+        EncodeFrame(MakeFrame(FrameKind::Control, 1, std::vector<uint8_t>(c.payloadBytes, 0x5A)), bytes);
+        FrameReader reader;
+        reader.Feed(bytes.data(), bytes.size());
+        Frame frame;
+        ASSERT_EQ(reader.Next(frame), c.result);
+        if (c.result == FrameReader::Result::Frame) {
+            EXPECT_EQ(frame.payload.size(), c.payloadBytes);
+        }
+    }
+}
+
 TEST(FrameReader, WaitsForATruncatedFrame)
 {
     std::vector<uint8_t> bytes;
