@@ -205,6 +205,47 @@ TEST_F(ControlLibraryTest, OutVolumeSetOnBothSidesReachesBothDacRegisters)
     EXPECT_EQ(Board().MalformedTransfers(), 0u);
 }
 
+TEST_F(CardHostTest, ACardObjectWorksOnAHandleTheCallerOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCardHost({sim::BoardConfig{kBoardId51}}));
+    void* device = KRV5OpenControlDevice("\\\\.\\KRV5Cntrl");
+    ASSERT_NE(device, kInvalidHandle);
+    ICEAPI_CARDLIST list{};
+    unsigned long returned = 0;
+    {
+        // The card list, asked for on the caller's handle as a client of the device would.
+        CSndHw probe(device, 0);
+        ASSERT_EQ(probe.SendDriverMessage(ICEAPI_ENUM_CARDS, nullptr, 0, &list, sizeof list, &returned), 0u);
+        ASSERT_EQ(list.count, 1u);
+    }
+    CSndHw card(device, list.cards[0]);
+    EXPECT_EQ(card.m_bValid, 1);
+    EXPECT_EQ(card.GetSSID(), kBoardId51);
+    unsigned long rate = 96000;
+    EXPECT_EQ(card.GetSetSampleRate(&rate, 1), 0u);
+    rate = 0;
+    EXPECT_EQ(card.GetSetSampleRate(&rate, 0), 0u);
+    EXPECT_EQ(rate, 96000u);
+
+    KRV5CloseControlDevice(device);
+    EXPECT_TRUE(Backend().WaitForOpenHandles(0, kHandleCloseTimeout));
+    EXPECT_EQ(card.GetSetSampleRate(&rate, 0), KRV5API_FAILED);
+}
+
+TEST_F(CardHostTest, ACardObjectOnAHandleNobodyOpenedIsNotValid)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCardHost({sim::BoardConfig{kBoardId71}}));
+    for (void* handle : {const_cast<void*>(kInvalidHandle), reinterpret_cast<void*>(uintptr_t{0x1234})}) {
+        SCOPED_TRACE(handle);
+        CSndHw card(handle, 0);
+        EXPECT_EQ(card.m_bValid, 0);
+        unsigned long rate = 0;
+        EXPECT_EQ(card.GetSetSampleRate(&rate, 0), KRV5API_FAILED);
+    }
+    EXPECT_EQ(Backend().Requests(), 0u);
+    EXPECT_EQ(KRV5OpenControlDevice(nullptr), kInvalidHandle);
+}
+
 TEST_F(CardHostTest, CopiesShareTheHandleAndTheLastOneClosesIt)
 {
     ASSERT_NO_FATAL_FAILURE(StartCardHost({sim::BoardConfig{kBoardId71}}));
