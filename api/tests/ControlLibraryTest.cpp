@@ -1,6 +1,7 @@
 // KRV5Api end to end: the library in this process, the driver behind the card
 // host's loopback socket, the simulated boards behind the driver.
 #include "api/KRV5Api.h"
+#include "api/tests/CallerHandle.h"
 #include "api/tests/CardHostTest.h"
 #include "common/ControlProtocol.h"
 
@@ -210,25 +211,12 @@ TEST_F(CardHostTest, ACardObjectWorksOnAHandleTheCallerOpened)
     ASSERT_NO_FATAL_FAILURE(StartCardHost({sim::BoardConfig{kBoardId51}}));
     void* device = KRV5OpenControlDevice("\\\\.\\KRV5Cntrl");
     ASSERT_NE(device, kInvalidHandle);
-    ICEAPI_CARDLIST list{};
-    unsigned long returned = 0;
-    {
-        // The card list, asked for on the caller's handle as a client of the device would.
-        CSndHw probe(device, 0);
-        ASSERT_EQ(probe.SendDriverMessage(ICEAPI_ENUM_CARDS, nullptr, 0, &list, sizeof list, &returned), 0u);
-        ASSERT_EQ(list.count, 1u);
-    }
-    CSndHw card(device, list.cards[0]);
-    EXPECT_EQ(card.m_bValid, 1);
-    EXPECT_EQ(card.GetSSID(), kBoardId51);
-    unsigned long rate = 96000;
-    EXPECT_EQ(card.GetSetSampleRate(&rate, 1), 0u);
-    rate = 0;
-    EXPECT_EQ(card.GetSetSampleRate(&rate, 0), 0u);
-    EXPECT_EQ(rate, 96000u);
+    ASSERT_NO_FATAL_FAILURE(CheckFirstCardOnCallersHandle(device, kBoardId51));
+    CSndHw card(device, 0);
 
     KRV5CloseControlDevice(device);
     EXPECT_TRUE(Backend().WaitForOpenHandles(0, kHandleCloseTimeout));
+    unsigned long rate = 0;
     EXPECT_EQ(card.GetSetSampleRate(&rate, 0), KRV5API_FAILED);
 }
 

@@ -2,7 +2,7 @@
 // card host and names it in KRV5_CARD. Card71 tests expect a 7.1 board, Card51
 // tests a 5.1 board.
 #include "api/KRV5Api.h"
-#include "common/ControlProtocol.h"
+#include "api/tests/CallerHandle.h"
 
 #include <windows.h>
 
@@ -48,25 +48,7 @@ TEST(Card71, ACardObjectWorksOnAHandleTheCallerOpened)
     // The library's own open reaches the card host instead.
     void* device = KRV5OpenControlDevice("\\\\.\\KRV5Cntrl");
     ASSERT_NE(device, INVALID_HANDLE_VALUE);
-    ICEAPI_CARDLIST list{};
-    unsigned long returned = 0;
-    {
-        CSndHw probe(device, 0);
-        ASSERT_EQ(probe.SendDriverMessage(ICEAPI_ENUM_CARDS, nullptr, 0, &list, sizeof list, &returned), 0u);
-        ASSERT_EQ(list.count, 1u);
-    }
-    {
-        CSndHw card(device, list.cards[0]);
-        EXPECT_EQ(card.m_bValid, 1);
-        EXPECT_EQ(card.GetSSID(), kBoardId71);
-        unsigned long rate = 96000;
-        EXPECT_EQ(card.GetSetSampleRate(&rate, 1), 0u);
-        rate = 0;
-        EXPECT_EQ(card.GetSetSampleRate(&rate, 0), 0u);
-        EXPECT_EQ(rate, 96000u);
-        rate = 48000;
-        EXPECT_EQ(card.GetSetSampleRate(&rate, 1), 0u);
-    }
+    ASSERT_NO_FATAL_FAILURE(krv5test::CheckFirstCardOnCallersHandle(device, kBoardId71));
     KRV5CloseControlDevice(device);
 }
 
