@@ -82,12 +82,10 @@ bool CallControlDevice(void* handle, uint32_t code, void* input, uint32_t inputL
     std::shared_ptr<transport::ControlClient> client;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
+        // A handle the library did not open is the caller's own: a kernel handle
+        // where the device exists, nothing the library could reach otherwise.
         const HandleRecord* record = FindRecord(handle);
-        if (record == nullptr) {
-            *returned = 0;
-            return false;
-        }
-        if (record->transport != nullptr) {
+        if (record != nullptr && record->transport != nullptr) {
             client = record->transport->client;
         }
     }

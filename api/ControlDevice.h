@@ -14,7 +14,8 @@ void* InvalidHandle();
 // Opens the device path for reading and writing; InvalidHandle() on failure.
 void* OpenControlDevice(const char* path);
 
-// One synchronous device-control call. The reply's bytes reach `output` also when
+// One synchronous device-control call, on a handle this library opened or one the
+// caller opened with CreateFileA itself. The reply's bytes reach `output` also when
 // the call fails; *returned receives the reply length.
 bool CallControlDevice(void* handle, uint32_t code, void* input, uint32_t inputLength, void* output,
                        uint32_t outputLength, uint32_t* returned);

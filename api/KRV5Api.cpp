@@ -76,3 +76,13 @@ int CKRv5Api::InitializeDriver()
     }
     return 1;
 }
+
+void* KRV5OpenControlDevice(const char* path)
+{
+    return path != nullptr ? krv5api::OpenControlDevice(path) : krv5api::InvalidHandle();
+}
+
+void KRV5CloseControlDevice(void* hDevice)
+{
+    krv5api::ReleaseControlDevice(hDevice);
+}

@@ -66,5 +66,14 @@ public:
     unsigned short m_wSSID;
 };
 
+// For clients that construct their own card objects: opens a device path (the control
+// device is "\\.\KRV5Cntrl") as InitializeDriver does, through CreateFileA where the
+// device exists and through the card host where it does not (under Wine). Returns the
+// platform's invalid-handle value on failure. A card object takes the handle as it
+// would one from CreateFileA; close it with KRV5CloseControlDevice once no card object
+// uses it.
+extern "C" KRV5API void* KRV5OpenControlDevice(const char* path);
+extern "C" KRV5API void KRV5CloseControlDevice(void* hDevice);
+
 // Result of every member that talks to the driver: 0 or this.
 inline constexpr unsigned long KRV5API_FAILED = 0xE00000FF;

@@ -153,44 +153,22 @@ void ClientSession::OnBoardAudio(const Frame& frame)
 
 bool ClientSession::OnControl(Frame& frame)
 {
-    if (frame.arg > transport::kMaxPayloadBytes) {
-        return false;  // an output no reply frame could carry
+    const uint32_t id = frame.id;
+    IoRequest request;
+    switch (transport::DecodeControlRequest(std::move(frame), &request)) {
+    case transport::ControlDecode::Malformed:
+        return false;
+    case transport::ControlDecode::RegionRefused:
+        Reply(id, kStatusInvalidParameter, 0, nullptr, 0);
+        return true;
+    case transport::ControlDecode::Ok:
+        break;
     }
     if (!handle_) {
-        Reply(frame.id, kStatusInvalidHandle, 0, nullptr, 0);
+        Reply(id, kStatusInvalidHandle, 0, nullptr, 0);
         return true;
     }
-    IoRequest request;
-    request.code = frame.code;
-    request.outputLength = frame.arg;
-    if (!transport::TravelsBuffered(frame.code)) {
-        // The region follows the call's own input length.
-        if (frame.payload.size() < sizeof(uint32_t)) {
-            return false;
-        }
-        std::memcpy(&request.inputLength, frame.payload.data(), sizeof(uint32_t));
-        request.data.assign(frame.payload.begin() + sizeof(uint32_t), frame.payload.end());
-        // The driver reaches anywhere in the region; it must all be there.
-        const uint32_t regionBytes = transport::NeitherRegionBytes(frame.code, request.inputLength);
-        if (regionBytes == 0 || request.data.size() != regionBytes) {
-            Reply(frame.id, kStatusInvalidParameter, 0, nullptr, 0);
-            return true;
-        }
-    } else if (transport::KsSendsOutput(frame.code)) {
-        // The output buffer's content follows the input.
-        if (frame.payload.size() < frame.arg) {
-            return false;
-        }
-        const auto split = frame.payload.end() - static_cast<std::ptrdiff_t>(frame.arg);
-        request.output.assign(split, frame.payload.end());
-        request.data.assign(frame.payload.begin(), split);
-        request.inputLength = static_cast<uint32_t>(request.data.size());
-    } else {
-        request.inputLength = static_cast<uint32_t>(frame.payload.size());
-        request.data = std::move(frame.payload);
-    }
     std::weak_ptr<ClientSession> self = weak_from_this();
-    const uint32_t id = frame.id;
     backend_.Control(*handle_, std::move(request),
                      [self, id](const IoOutcome& outcome, const std::vector<uint8_t>& reply) {
                          if (auto session = self.lock()) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "common/KsProtocol.h"
+#include "transport/Frame.h"
 
 #include <cstdint>
 #include <functional>
@@ -19,18 +20,7 @@ struct IoOutcome {
 };
 
 // One device-control request as it arrived from a client.
-struct IoRequest {
-    uint32_t code = 0;
-    uint32_t inputLength = 0;
-    uint32_t outputLength = 0;
-    // Buffered and kernel-streaming requests: the input bytes. Method neither: the
-    // caller's region, which the driver may read and write through the pointer it
-    // is given.
-    std::vector<uint8_t> data;
-    // Kernel-streaming requests: what the caller's output buffer held (the driver
-    // reads a property SET's value from there); empty for a stream read.
-    std::vector<uint8_t> output;
-};
+using IoRequest = transport::ControlRequest;
 
 // Called exactly once per request, on any thread, possibly before Control returns.
 // `reply` holds the bytes for the client: the output (information bytes of it) for

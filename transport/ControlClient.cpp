@@ -233,37 +233,19 @@ std::shared_ptr<PendingCall> ControlClient::Start(uint32_t code, const void* inp
                                                   std::function<void()> onComplete)
 {
     Frame frame;
-    frame.kind = FrameKind::Control;
-    frame.code = code;
-    frame.arg = outputLength;
-    const auto* inputBytes = static_cast<const uint8_t*>(input);
-    if (TravelsBuffered(code)) {
-        if (inputBytes != nullptr) {
-            frame.payload.assign(inputBytes, inputBytes + inputLength);
-        }
-        if (KsSendsOutput(code)) {
-            frame.payload.resize(frame.payload.size() + outputLength);
-            if (output != nullptr && outputLength > 0) {
-                std::memcpy(frame.payload.data() + frame.payload.size() - outputLength, output, outputLength);
-            }
-        }
-        const auto kind = kswire::IsKsCode(code) ? PendingCall::ReplyKind::Ks : PendingCall::ReplyKind::Buffered;
-        return Submit(std::move(frame), output, outputLength, kind, std::move(onComplete));
-    }
-    // Method neither: the region travels behind the call's input length, so that the
-    // driver sees the real call, and comes back into the caller's own region.
-    const uint32_t regionBytes = NeitherRegionBytes(code, inputLength);
-    if (regionBytes == 0 || inputBytes == nullptr) {
+    if (!EncodeControlRequest(code, input, inputLength, output, outputLength, &frame)) {
         std::shared_ptr<PendingCall> refused(
             new PendingCall(nullptr, 0, PendingCall::ReplyKind::Buffered, std::move(onComplete)));
         refused->Complete({kStatusInvalidParameter, 0}, nullptr);
         return refused;
     }
-    const auto* lengthBytes = reinterpret_cast<const uint8_t*>(&inputLength);
-    frame.payload.assign(lengthBytes, lengthBytes + sizeof inputLength);
-    frame.payload.insert(frame.payload.end(), inputBytes, inputBytes + regionBytes);
-    return Submit(std::move(frame), const_cast<void*>(input), regionBytes, PendingCall::ReplyKind::Region,
-                  std::move(onComplete));
+    if (TravelsBuffered(code)) {
+        const auto kind = kswire::IsKsCode(code) ? PendingCall::ReplyKind::Ks : PendingCall::ReplyKind::Buffered;
+        return Submit(std::move(frame), output, outputLength, kind, std::move(onComplete));
+    }
+    // Method neither: the reply is the region, and it comes back into the caller's own.
+    return Submit(std::move(frame), const_cast<void*>(input), NeitherRegionBytes(code, inputLength),
+                  PendingCall::ReplyKind::Region, std::move(onComplete));
 }
 
 IoStatus ControlClient::Call(uint32_t code, const void* input, uint32_t inputLength, void* output,

@@ -50,6 +50,76 @@ bool KsSendsOutput(uint32_t code)
     return kswire::IsKsCode(code) && code != kswire::IOCTL_KS_READ_STREAM;
 }
 
+bool EncodeControlRequest(uint32_t code, const void* input, uint32_t inputLength, const void* output,
+                          uint32_t outputLength, Frame* frame)
+{
+    frame->kind = FrameKind::Control;
+    frame->code = code;
+    frame->arg = outputLength;
+    frame->payload.clear();
+    const auto* inputBytes = static_cast<const uint8_t*>(input);
+    if (!TravelsBuffered(code)) {
+        // The region travels behind the call's input length, so that the driver sees
+        // the real call.
+        const uint32_t regionBytes = NeitherRegionBytes(code, inputLength);
+        if (regionBytes == 0 || inputBytes == nullptr) {
+            return false;
+        }
+        const auto* lengthBytes = reinterpret_cast<const uint8_t*>(&inputLength);
+        frame->payload.reserve(sizeof inputLength + regionBytes);
+        frame->payload.assign(lengthBytes, lengthBytes + sizeof inputLength);
+        frame->payload.insert(frame->payload.end(), inputBytes, inputBytes + regionBytes);
+        return true;
+    }
+    if (inputBytes != nullptr) {
+        frame->payload.assign(inputBytes, inputBytes + inputLength);
+    }
+    if (KsSendsOutput(code)) {
+        // A missing output buffer travels as zeros: the driver still sees its length.
+        const size_t at = frame->payload.size();
+        frame->payload.resize(at + outputLength);
+        if (output != nullptr && outputLength > 0) {
+            std::memcpy(frame->payload.data() + at, output, outputLength);
+        }
+    }
+    return true;
+}
+
+ControlDecode DecodeControlRequest(Frame&& frame, ControlRequest* request)
+{
+    if (frame.arg > kMaxPayloadBytes) {
+        return ControlDecode::Malformed;  // an output no reply frame could carry
+    }
+    request->code = frame.code;
+    request->outputLength = frame.arg;
+    request->output.clear();
+    std::vector<uint8_t>& payload = frame.payload;
+    if (!TravelsBuffered(frame.code)) {
+        if (payload.size() < sizeof(uint32_t)) {
+            return ControlDecode::Malformed;
+        }
+        std::memcpy(&request->inputLength, payload.data(), sizeof(uint32_t));
+        // The driver reaches anywhere in the region; it must all be there.
+        const uint32_t regionBytes = NeitherRegionBytes(frame.code, request->inputLength);
+        if (regionBytes == 0 || payload.size() - sizeof(uint32_t) != regionBytes) {
+            return ControlDecode::RegionRefused;
+        }
+        request->data.assign(payload.begin() + sizeof(uint32_t), payload.end());
+        return ControlDecode::Ok;
+    }
+    if (KsSendsOutput(frame.code)) {
+        if (payload.size() < frame.arg) {
+            return ControlDecode::Malformed;
+        }
+        const auto split = payload.end() - static_cast<std::ptrdiff_t>(frame.arg);
+        request->output.assign(split, payload.end());
+        payload.erase(split, payload.end());
+    }
+    request->inputLength = static_cast<uint32_t>(payload.size());
+    request->data = std::move(payload);
+    return ControlDecode::Ok;
+}
+
 std::vector<uint8_t> EncodePinOpen(const PinOpenRequest& request)
 {
     const uint32_t pathBytes = static_cast<uint32_t>(request.filterPath.size());

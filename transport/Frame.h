@@ -64,6 +64,33 @@ bool TravelsBuffered(uint32_t code);
 // input, then output length bytes. Only a stream read's output is never read.
 bool KsSendsOutput(uint32_t code);
 
+// A device-control call as a Control frame carries it (code = control code, arg =
+// output length).
+struct ControlRequest {
+    uint32_t code = 0;
+    uint32_t inputLength = 0;  // the call's own input length
+    uint32_t outputLength = 0;
+    // Buffered and kernel-streaming calls: the input bytes. Method neither: the
+    // caller's region, which the driver may read and write through the pointer it
+    // is given.
+    std::vector<uint8_t> data;
+    // Kernel-streaming calls (KsSendsOutput): what the caller's output buffer held,
+    // outputLength bytes; empty otherwise.
+    std::vector<uint8_t> output;
+};
+// Builds the Control frame of a call, with the arguments DeviceIoControl takes; the
+// output is read only when the driver reads it. False when a method-neither call has
+// no region the socket can carry: the caller refuses it without sending.
+bool EncodeControlRequest(uint32_t code, const void* input, uint32_t inputLength, const void* output,
+                          uint32_t outputLength, Frame* frame);
+enum class ControlDecode {
+    Ok,
+    RegionRefused,  // a method-neither region that does not match its input length
+    Malformed,      // lengths no well-behaved peer sends: the connection must close
+};
+// Takes the frame's payload into `request`.
+ControlDecode DecodeControlRequest(Frame&& frame, ControlRequest* request);
+
 // The payload of an OpenPin frame: the filter's user path, then what follows the
 // filter's name when the pin is created (kswire::kPinCreateName in UTF-16LE, a
 // PinConnect and the data format), which must be whole UTF-16 units.

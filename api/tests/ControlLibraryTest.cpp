@@ -1,6 +1,7 @@
 // KRV5Api end to end: the library in this process, the driver behind the card
 // host's loopback socket, the simulated boards behind the driver.
 #include "api/KRV5Api.h"
+#include "api/tests/CallerHandle.h"
 #include "api/tests/CardHostTest.h"
 #include "common/ControlProtocol.h"
 
@@ -203,6 +204,34 @@ TEST_F(ControlLibraryTest, OutVolumeSetOnBothSidesReachesBothDacRegisters)
         EXPECT_EQ(codec.registers[c.rightRegister], kLevel + kAudibleWord);
     }
     EXPECT_EQ(Board().MalformedTransfers(), 0u);
+}
+
+TEST_F(CardHostTest, ACardObjectWorksOnAHandleTheCallerOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCardHost({sim::BoardConfig{kBoardId51}}));
+    void* device = KRV5OpenControlDevice("\\\\.\\KRV5Cntrl");
+    ASSERT_NE(device, kInvalidHandle);
+    ASSERT_NO_FATAL_FAILURE(CheckFirstCardOnCallersHandle(device, kBoardId51));
+    CSndHw card(device, 0);
+
+    KRV5CloseControlDevice(device);
+    EXPECT_TRUE(Backend().WaitForOpenHandles(0, kHandleCloseTimeout));
+    unsigned long rate = 0;
+    EXPECT_EQ(card.GetSetSampleRate(&rate, 0), KRV5API_FAILED);
+}
+
+TEST_F(CardHostTest, ACardObjectOnAHandleNobodyOpenedIsNotValid)
+{
+    ASSERT_NO_FATAL_FAILURE(StartCardHost({sim::BoardConfig{kBoardId71}}));
+    for (void* handle : {const_cast<void*>(kInvalidHandle), reinterpret_cast<void*>(uintptr_t{0x1234})}) {
+        SCOPED_TRACE(handle);
+        CSndHw card(handle, 0);
+        EXPECT_EQ(card.m_bValid, 0);
+        unsigned long rate = 0;
+        EXPECT_EQ(card.GetSetSampleRate(&rate, 0), KRV5API_FAILED);
+    }
+    EXPECT_EQ(Backend().Requests(), 0u);
+    EXPECT_EQ(KRV5OpenControlDevice(nullptr), kInvalidHandle);
 }
 
 TEST_F(CardHostTest, CopiesShareTheHandleAndTheLastOneClosesIt)

@@ -1,12 +1,31 @@
 // Feeds arbitrary bytes, split at arbitrary points, to the frame reader that every
 // card-host connection runs. Whatever arrives, it must hand out only frames that
-// fit their own limits, and never read outside its buffer.
+// fit their own limits, and never read outside its buffer; a Control frame among
+// them must decode to a request no larger than the frame, or be refused.
 #include "transport/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+
+namespace {
+
+void CheckControlDecode(transport::Frame frame)
+{
+    const size_t payloadBytes = frame.payload.size();
+    transport::ControlRequest request;
+    if (transport::DecodeControlRequest(std::move(frame), &request) != transport::ControlDecode::Ok) {
+        return;
+    }
+    if (request.data.size() + request.output.size() > payloadBytes ||
+        request.outputLength > transport::kMaxPayloadBytes) {
+        std::abort();
+    }
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -23,6 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         while ((result = reader.Next(frame)) == transport::FrameReader::Result::Frame) {
             if (frame.payload.size() > transport::kMaxPayloadBytes) {
                 std::abort();
+            }
+            if (frame.kind == transport::FrameKind::Control) {
+                CheckControlDecode(frame);
             }
         }
         if (result == transport::FrameReader::Result::Malformed && reader.Error().empty()) {

@@ -9,6 +9,7 @@
 #include "platform/kernel/host/IoManager.h"
 #include "platform/kernel/host/Pnp.h"
 #include "platform/portcls/host/PortClsKs.h"
+#include "platform/portcls/testsupport/KsRequests.h"
 
 #include <algorithm>
 #include <array>
@@ -57,14 +58,9 @@ protected:
 
     NTSTATUS Property(ULONG id, ULONG verb, ULONG node, LONG channel, LONG* value)
     {
-        KSNODEPROPERTY_AUDIO_CHANNEL request{};
-        request.NodeProperty.Property.Set = KSPROPSETID_Audio;
-        request.NodeProperty.Property.Id = id;
-        request.NodeProperty.Property.Flags = verb | KSPROPERTY_TYPE_TOPOLOGY;
-        request.NodeProperty.NodeId = node;
-        request.Channel = channel;
         ULONG size = sizeof(*value);
-        return portcls::SendPropertyRequest(Fdo(), u"Topology", &request, sizeof(request), value, &size);
+        return kstest::SendProperty(Fdo(), u"Topology", kstest::ChannelRequest(id, verb, node, channel), value,
+                                    &size);
     }
 
     LONG Read(ULONG id, ULONG node, LONG channel)

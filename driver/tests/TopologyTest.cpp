@@ -9,6 +9,7 @@
 #include "platform/kernel/host/PoolStats.h"
 #include "platform/portcls/host/PortClsInspect.h"
 #include "platform/portcls/host/PortClsKs.h"
+#include "platform/portcls/testsupport/KsRequests.h"
 
 #include <cstring>
 #include <vector>
@@ -30,33 +31,9 @@ constexpr ULONG F = PCFILTER_NODE;
 constexpr unsigned AC97_CD = 0x12, AC97_AUX = 0x16, AC97_LINE = 0x10, AC97_MIC = 0x0E;
 constexpr unsigned ADC_GAIN_LEFT = 0x19, ADC_GAIN_RIGHT = 0x1A, ADC_SELECT = 0x1B;
 
-KSNODEPROPERTY_AUDIO_CHANNEL ChannelRequest(ULONG id, ULONG verb, ULONG node, LONG channel)
-{
-    KSNODEPROPERTY_AUDIO_CHANNEL request{};
-    request.NodeProperty.Property.Set = KSPROPSETID_Audio;
-    request.NodeProperty.Property.Id = id;
-    request.NodeProperty.Property.Flags = verb | KSPROPERTY_TYPE_TOPOLOGY;
-    request.NodeProperty.NodeId = node;
-    request.Channel = channel;
-    return request;
-}
-
-KSNODEPROPERTY NodeRequest(ULONG id, ULONG verb, ULONG node)
-{
-    KSNODEPROPERTY request{};
-    request.Property.Set = KSPROPSETID_Audio;
-    request.Property.Id = id;
-    request.Property.Flags = verb | KSPROPERTY_TYPE_TOPOLOGY;
-    request.NodeId = node;
-    return request;
-}
-
-struct BasicSupport {
-    KSPROPERTY_DESCRIPTION description;
-    KSPROPERTY_MEMBERSHEADER members;
-    KSPROPERTY_STEPPING_LONG stepping;
-};
-static_assert(sizeof(BasicSupport) == 72);
+using kstest::ChannelRequest;
+using kstest::NodeRequest;
+using BasicSupport = kstest::SteppedRangeSupport;
 
 class TopologyTest : public CardTest {
 protected:
@@ -72,7 +49,7 @@ protected:
     template <class Request>
     NTSTATUS Send(const Request& request, void* value, ULONG* size)
     {
-        return portcls::SendPropertyRequest(Fdo(), u"Topology", &request, sizeof(request), value, size);
+        return kstest::SendProperty(Fdo(), u"Topology", request, value, size);
     }
 
     NTSTATUS Set(ULONG id, ULONG node, LONG channel, LONG value)

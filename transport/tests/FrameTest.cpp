@@ -1,5 +1,6 @@
 #include "transport/Frame.h"
 
+#include "common/AsioTransfer.h"
 #include "common/ControlProtocol.h"
 #include "common/KsProtocol.h"
 
@@ -79,6 +80,29 @@ TEST(FrameReader, RejectsBrokenHeadersForGood)
     }
 }
 
+TEST(FrameReader, TakesAPayloadOfExactlyTheLargestSizeAndNoMore)
+{
+    const struct {
+        uint32_t payloadBytes;
+        FrameReader::Result result;
+    } cases[] = {
+        {kMaxPayloadBytes, FrameReader::Result::Frame},
+        {kMaxPayloadBytes + 1, FrameReader::Result::Malformed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.payloadBytes);
+        std::vector<uint8_t> bytes;
+        EncodeFrame(MakeFrame(FrameKind::Control, 1, std::vector<uint8_t>(c.payloadBytes, 0x5A)), bytes);
+        FrameReader reader;
+        reader.Feed(bytes.data(), bytes.size());
+        Frame frame;
+        ASSERT_EQ(reader.Next(frame), c.result);
+        if (c.result == FrameReader::Result::Frame) {
+            EXPECT_EQ(frame.payload.size(), c.payloadBytes);
+        }
+    }
+}
+
 TEST(FrameReader, WaitsForATruncatedFrame)
 {
     std::vector<uint8_t> bytes;
@@ -119,6 +143,95 @@ TEST(FrameCodes, KernelStreamingAndBufferedCodesTravelBuffered)
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TravelsBuffered(c.code), c.buffered) << std::hex << c.code;
+    }
+}
+
+// The three layouts of a Control frame: buffered input, kernel-streaming input with
+// the output buffer's content behind it, and a method-neither region.
+TEST(ControlRequestFrame, CarriesEachKindOfCallAcross)
+{
+    constexpr uint32_t kBlock = 192;
+    std::vector<uint8_t> region(krv5::AsioRegionBytes(kBlock));
+    for (size_t i = 0; i < region.size(); ++i) {
+        region[i] = static_cast<uint8_t>(i * 7);
+    }
+    const std::vector<uint8_t> record = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
+    const std::vector<uint8_t> value = {0xAA, 0xBB, 0xCC, 0xDD};
+    const std::vector<uint8_t> none;
+    const struct {
+        const char* what;
+        uint32_t code;
+        const std::vector<uint8_t>& input;
+        uint32_t inputLength;
+        const std::vector<uint8_t>* output;  // what the caller's output held, if the driver reads it
+        uint32_t outputLength;
+        const std::vector<uint8_t>& data;   // what the driver's side receives as input
+    } cases[] = {
+        {"buffered record", ICEAPI_SAMPLE_RATE, record, 20, nullptr, 20, record},
+        {"no input", ICEAPI_ASIO_GET_LATENCY, none, 0, nullptr, 4, none},
+        {"property set", kswire::IOCTL_KS_PROPERTY, record, 20, &value, 4, record},
+        {"stream read", kswire::IOCTL_KS_READ_STREAM, record, 20, nullptr, 64, record},
+        {"transfer region", ICEAPI_ASIO_TRANSFER, region, 16 * kBlock, nullptr, 64 * kBlock, region},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> output = c.output != nullptr ? *c.output : std::vector<uint8_t>(c.outputLength, 0xEE);
+        Frame frame;
+        ASSERT_TRUE(EncodeControlRequest(c.code, c.input.empty() ? nullptr : c.input.data(), c.inputLength,
+                                         output.data(), c.outputLength, &frame));
+        EXPECT_EQ(frame.kind, FrameKind::Control);
+        ControlRequest decoded;
+        ASSERT_EQ(DecodeControlRequest(std::move(frame), &decoded), ControlDecode::Ok);
+        EXPECT_EQ(decoded.code, c.code);
+        EXPECT_EQ(decoded.inputLength, c.inputLength);
+        EXPECT_EQ(decoded.outputLength, c.outputLength);
+        EXPECT_EQ(decoded.data, c.data);
+        EXPECT_EQ(decoded.output, c.output != nullptr ? *c.output : none);
+    }
+}
+
+TEST(ControlRequestFrame, ATransferWithoutARegionIsNotSent)
+{
+    std::vector<uint8_t> region(krv5::AsioRegionBytes(192));
+    Frame frame;
+    EXPECT_FALSE(EncodeControlRequest(ICEAPI_ASIO_TRANSFER, region.data(), 15, nullptr, 0, &frame));
+    EXPECT_FALSE(EncodeControlRequest(ICEAPI_ASIO_TRANSFER, nullptr, 16 * 192, nullptr, 0, &frame));
+}
+
+TEST(ControlRequestFrame, DecodeRefusesLengthsThatDoNotAddUp)
+{
+    constexpr uint32_t kBlock = 192;
+    const uint32_t transferLength = 16 * kBlock;
+    std::vector<uint8_t> lengthOnly(sizeof transferLength);
+    std::memcpy(lengthOnly.data(), &transferLength, sizeof transferLength);
+    std::vector<uint8_t> shortRegion = lengthOnly;
+    shortRegion.resize(sizeof transferLength + krv5::AsioRegionBytes(kBlock) - 1);
+    std::vector<uint8_t> oddLength(sizeof(uint32_t) + 160, 0);
+    oddLength[0] = 15;  // no block size gives a 15-byte input
+
+    const struct {
+        const char* what;
+        uint32_t code;
+        uint32_t outputLength;
+        std::vector<uint8_t> payload;
+        ControlDecode result;
+    } cases[] = {
+        {"output beyond any reply", ICEAPI_SAMPLE_RATE, kMaxPayloadBytes + 1, {}, ControlDecode::Malformed},
+        {"cut region length", ICEAPI_ASIO_TRANSFER, 0, {1, 2, 3}, ControlDecode::Malformed},
+        {"property shorter than its output", kswire::IOCTL_KS_PROPERTY, 8, {1, 2, 3}, ControlDecode::Malformed},
+        {"region missing", ICEAPI_ASIO_TRANSFER, 0, lengthOnly, ControlDecode::RegionRefused},
+        {"region one byte short", ICEAPI_ASIO_TRANSFER, 0, shortRegion, ControlDecode::RegionRefused},
+        {"input length of no block", ICEAPI_ASIO_TRANSFER, 0, oddLength, ControlDecode::RegionRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Frame frame;
+        frame.kind = FrameKind::Control;
+        frame.code = c.code;
+        frame.arg = c.outputLength;
+        frame.payload = c.payload;
+        ControlRequest decoded;
+        EXPECT_EQ(DecodeControlRequest(std::move(frame), &decoded), c.result);
     }
 }
 

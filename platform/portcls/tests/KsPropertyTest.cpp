@@ -9,6 +9,7 @@
 #include "platform/kernel/host/Registry.h"
 #include "platform/portcls/host/PortClsInspect.h"
 #include "platform/portcls/host/PortClsKs.h"
+#include "platform/portcls/testsupport/KsRequests.h"
 
 #include <gtest/gtest.h>
 
@@ -18,26 +19,8 @@ namespace {
 
 const kernel::HardwareResources kCardResources{{{0xE800, 0x20}, {0xE400, 0x80}}, {{17, 5}}};
 
-KSNODEPROPERTY_AUDIO_CHANNEL ChannelRequest(ULONG id, ULONG verb, ULONG node, LONG channel)
-{
-    KSNODEPROPERTY_AUDIO_CHANNEL request{};
-    request.NodeProperty.Property.Set = KSPROPSETID_Audio;
-    request.NodeProperty.Property.Id = id;
-    request.NodeProperty.Property.Flags = verb | KSPROPERTY_TYPE_TOPOLOGY;
-    request.NodeProperty.NodeId = node;
-    request.Channel = channel;
-    return request;
-}
-
-KSNODEPROPERTY NodeRequest(ULONG id, ULONG verb, ULONG node)
-{
-    KSNODEPROPERTY request{};
-    request.Property.Set = KSPROPSETID_Audio;
-    request.Property.Id = id;
-    request.Property.Flags = verb | KSPROPERTY_TYPE_TOPOLOGY;
-    request.NodeId = node;
-    return request;
-}
+using kstest::ChannelRequest;
+using kstest::NodeRequest;
 
 class KsPropertyTest : public ::testing::Test {
 protected:
@@ -71,7 +54,7 @@ protected:
     template <class Request>
     NTSTATUS Send(const Request& request, void* value, ULONG* valueSize)
     {
-        return portcls::SendPropertyRequest(fdo_, u"Topology", &request, sizeof(request), value, valueSize);
+        return kstest::SendProperty(fdo_, u"Topology", request, value, valueSize);
     }
 
     PDRIVER_OBJECT driver_ = nullptr;
@@ -197,11 +180,7 @@ TEST_F(KsPropertyTest, BufferTooSmallIsWhatTheHandlerReports)
 
 TEST_F(KsPropertyTest, BasicSupportOfAHandlerThatServesIt)
 {
-    struct {
-        KSPROPERTY_DESCRIPTION description;
-        KSPROPERTY_MEMBERSHEADER members;
-        KSPROPERTY_STEPPING_LONG range;
-    } answer{};
+    kstest::SteppedRangeSupport answer{};
     ULONG size = sizeof(answer);
     ASSERT_EQ(Send(NodeRequest(KSPROPERTY_AUDIO_VOLUMELEVEL, KSPROPERTY_TYPE_BASICSUPPORT, testtopo::kVolumeNode),
                    &answer, &size),
@@ -210,8 +189,8 @@ TEST_F(KsPropertyTest, BasicSupportOfAHandlerThatServesIt)
     EXPECT_EQ(testtopo::LastRequest().verb, KSPROPERTY_TYPE_BASICSUPPORT);
     EXPECT_EQ(answer.description.AccessFlags, 0x203u);
     EXPECT_EQ(answer.members.MembersFlags, KSPROPERTY_MEMBER_STEPPEDRANGES);
-    EXPECT_EQ(answer.range.SteppingDelta, ULONG(testtopo::kStep));
-    EXPECT_EQ(answer.range.Bounds.SignedMinimum, testtopo::kMinimum);
+    EXPECT_EQ(answer.stepping.SteppingDelta, ULONG(testtopo::kStep));
+    EXPECT_EQ(answer.stepping.Bounds.SignedMinimum, testtopo::kMinimum);
 }
 
 TEST_F(KsPropertyTest, BasicSupportOfAnItemWithoutItIsThePortsDefault)
