@@ -42,8 +42,9 @@ NTSTATUS Pend(PIRP irp)
     return STATUS_PENDING;
 }
 
-NTSTATUS DeviceControl(PDEVICE_OBJECT, PIRP irp)
+NTSTATUS DeviceControl(PDEVICE_OBJECT device, PIRP irp)
 {
+    ++static_cast<Extension*>(device->DeviceExtension)->requests;
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     const auto& parameters = stack->Parameters.DeviceIoControl;
     auto* buffer = static_cast<UCHAR*>(irp->AssociatedIrp.SystemBuffer);
@@ -98,7 +99,9 @@ VOID Unload(PDRIVER_OBJECT driver)
     UNICODE_STRING link;
     RtlInitUnicodeString(&link, u"\\DosDevices\\Echo");
     IoDeleteSymbolicLink(&link);
-    IoDeleteDevice(driver->DeviceObject);
+    if (driver->DeviceObject) { // a test may have deleted it
+        IoDeleteDevice(driver->DeviceObject);
+    }
 }
 
 }  // namespace
@@ -115,7 +118,7 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
     RtlInitUnicodeString(&name, u"\\Device\\Echo");
     RtlInitUnicodeString(&link, u"\\DosDevices\\Echo");
     PDEVICE_OBJECT device = nullptr;
-    NTSTATUS status = IoCreateDevice(driver, 0, &name, FILE_DEVICE_UNKNOWN, 0, FALSE, &device);
+    NTSTATUS status = IoCreateDevice(driver, sizeof(Extension), &name, FILE_DEVICE_UNKNOWN, 0, FALSE, &device);
     if (NT_SUCCESS(status)) {
         device->Flags &= ~DO_DEVICE_INITIALIZING;
         status = IoCreateSymbolicLink(&link, &name);

@@ -18,6 +18,11 @@ inline constexpr ULONG kNeither = CTL_CODE(kDeviceType, 0x803, METHOD_NEITHER, F
 // Buffered: pends the request (cancelable) until CompletePending.
 inline constexpr ULONG kPend = CTL_CODE(kDeviceType, 0x804, METHOD_BUFFERED, FILE_ANY_ACCESS);
 
+// The device extension: requests the device has served.
+struct Extension {
+    ULONG requests;
+};
+
 struct Description {
     ULONG_PTR systemBuffer;
     ULONG inputLength;

@@ -143,6 +143,40 @@ TEST_F(IoManagerTest, ClosingTheHandleCancelsItsPendingRequest)
     EXPECT_FALSE(echo::CompletePending(STATUS_SUCCESS, 0));
 }
 
+// IoDeleteDevice with a file open: the device leaves every lookup at once, but its
+// memory and extension stay, and the file's requests, cleanup and close still reach
+// the driver; the device goes with the last close.
+TEST_F(IoManagerTest, DeletedDeviceLivesUntilItsLastFileCloses)
+{
+    PFILE_OBJECT sub = nullptr;
+    ASSERT_EQ(kernel::OpenDevice("\\\\.\\Echo\\Wave", &sub), STATUS_SUCCESS);
+    const PDEVICE_OBJECT device = file_->DeviceObject;
+    IoDeleteDevice(device);
+
+    EXPECT_EQ(kernel::FindDevice(u"\\Device\\Echo"), nullptr);
+    EXPECT_EQ(driver_->DeviceObject, nullptr);
+    PFILE_OBJECT again = nullptr;
+    EXPECT_EQ(kernel::OpenDevice("\\\\.\\Echo", &again), STATUS_OBJECT_NAME_NOT_FOUND);
+    PFILE_OBJECT relative = nullptr;
+    EXPECT_EQ(kernel::OpenRelative(file_, u"\\Pin", &relative), STATUS_NO_SUCH_DEVICE);
+    EXPECT_EQ(relative, nullptr);
+
+    auto* extension = static_cast<echo::Extension*>(device->DeviceExtension);
+    const ULONG served = extension->requests;
+    const std::array<UCHAR, 2> input{1, 2};
+    std::array<UCHAR, 2> output{};
+    EXPECT_EQ(kernel::DeviceIoControl(file_, echo::kReverse, input.data(), 2, output.data(), 2).status,
+              STATUS_SUCCESS);
+    EXPECT_EQ(extension->requests, served + 1);
+
+    EXPECT_EQ(kernel::CloseDevice(file_), STATUS_SUCCESS);
+    file_ = nullptr;
+    EXPECT_EQ(kernel::DeviceIoControl(sub, echo::kReverse, input.data(), 2, output.data(), 2).status,
+              STATUS_SUCCESS);
+    EXPECT_EQ(extension->requests, served + 2) << "the extension must outlive the first of two files";
+    EXPECT_EQ(kernel::CloseDevice(sub), STATUS_SUCCESS);
+}
+
 TEST_F(IoManagerTest, UnloadRemovesTheDriversDeviceAndLink)
 {
     EXPECT_EQ(kernel::CloseDevice(file_), STATUS_SUCCESS);
