@@ -3,12 +3,14 @@
 #include "platform/kernel/host/IoManager.h"
 #include "platform/kernel/host/Pnp.h"
 #include "platform/kernel/host/Strings.h"
+#include "platform/kernel/src/IrpTable.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -141,6 +143,65 @@ TEST_F(IoManagerTest, ClosingTheHandleCancelsItsPendingRequest)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, STATUS_CANCELLED);
     EXPECT_FALSE(echo::CompletePending(STATUS_SUCCESS, 0));
+}
+
+// A request cancelled while its dispatch routine runs, before the routine sets its
+// cancel routine: IoCancelIrp finds none to call, so only the Cancel flag tells the
+// driver, which then completes the request itself.
+TEST_F(IoManagerTest, CancelBeforeTheCancelRoutineIsSetReachesTheDriverThroughTheFlag)
+{
+    static PFILE_OBJECT file = nullptr;
+    file = file_;
+    echo::SetBeforeCancelRoutine([](PIRP irp) {
+        kernel::CancelIo(file);
+        EXPECT_TRUE(irp->Cancel);
+    });
+    std::optional<kernel::IoResult> result;
+    ULONG reply = 0;
+    kernel::DeviceIoControlAsync(file_, echo::kPend, nullptr, 0, &reply, 4,
+                                 [&](const kernel::IoResult& r) { result = r; });
+    echo::SetBeforeCancelRoutine(nullptr);
+    const bool completed = result.has_value();
+    if (!completed) {
+        kernel::CancelIo(file_); // nothing may complete into this frame once it is gone
+    }
+    ASSERT_TRUE(completed) << "the request stayed pending after its cancellation";
+    EXPECT_EQ(result->status, STATUS_CANCELLED);
+    EXPECT_EQ(kernel::OutstandingRequests(file_), 0u);
+}
+
+// A driver that completes a cancelled request only later, from another thread: the
+// close waits for that completion, and the completion wakes it. The completing
+// thread starts only once the close is asleep, so the close cannot find the request
+// done on its first look.
+TEST_F(IoManagerTest, CloseWaitsForARequestCompletedAfterItBeganWaiting)
+{
+    std::optional<kernel::IoResult> result;
+    ULONG reply = 0;
+    kernel::DeviceIoControlAsync(file_, echo::kPendSlowCancel, nullptr, 0, &reply, 4,
+                                 [&](const kernel::IoResult& r) { result = r; });
+    KEVENT closeWaits;
+    KeInitializeEvent(&closeWaits, NotificationEvent, FALSE);
+    const PFILE_OBJECT closing = file_;
+    kernel::detail::IrpTable::Instance().SetWaitObserver([&](PFILE_OBJECT waiting) {
+        if (waiting == closing) {
+            KeSetEvent(&closeWaits, IO_NO_INCREMENT, FALSE);
+        }
+    });
+    bool completedLater = false;
+    std::thread driver([&] {
+        KeWaitForSingleObject(&closeWaits, Executive, KernelMode, FALSE, nullptr);
+        completedLater = echo::CompleteCancelled();
+    });
+    const NTSTATUS closed = kernel::CloseDevice(file_);
+    file_ = nullptr;
+    driver.join();
+    kernel::detail::IrpTable::Instance().SetWaitObserver(nullptr);
+
+    EXPECT_EQ(closed, STATUS_SUCCESS);
+    EXPECT_TRUE(completedLater) << "the cancel routine did not hand the request over";
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, STATUS_CANCELLED);
 }
 
 // IoDeleteDevice with a file open: the device leaves every lookup at once, but its
