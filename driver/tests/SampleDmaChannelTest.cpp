@@ -513,7 +513,9 @@ TEST_F(SampleDmaChannelTest, CopiesStopAtTheLastWholeFrameOfTheBuffer)
     }
 }
 
-TEST_F(SampleDmaChannelTest, TransferCountIsTheClientBytesPlayedSinceTheLastReset)
+// Each copy counts its client bytes in whole 32-bit words: what a copy has beyond
+// them (a 24-bit stereo frame's last two bytes, a lone 16-bit mono sample) is not counted.
+TEST_F(SampleDmaChannelTest, TransferCountIsTheClientWordsPlayedSinceTheLastReset)
 {
     struct Case {
         USHORT channels;
@@ -521,22 +523,26 @@ TEST_F(SampleDmaChannelTest, TransferCountIsTheClientBytesPlayedSinceTheLastRese
         UCHAR pairs;
         ULONG first;  // client bytes of two copies
         ULONG second;
+        ULONG afterFirst;
+        ULONG afterBoth;
     };
     const Case cases[] = {
-        {2, 16, 1, 400, 4},
-        {6, 24, 3, 36 * 18, 36},
-        {1, 16, 1, 100, 2},
-        {2, 8, 1, 64, 2},
-        {8, 32, 4, 256, 32},
+        {2, 16, 1, 400, 4, 400, 404},
+        {6, 24, 3, 36 * 18, 36, 36 * 18, 36 * 19},
+        {2, 24, 1, 18, 6, 16, 20},
+        {1, 16, 1, 100, 2, 100, 100},
+        {1, 8, 1, 7, 3, 4, 4},
+        {2, 8, 1, 64, 2, 64, 64},
+        {8, 32, 4, 256, 32, 256, 288},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.channels << "ch " << c.bits);
         CSampleDmaChannel* channel = RenderStream(c.channels, c.bits, c.pairs);
         EXPECT_EQ(channel->TransferCount(), 0u);
         Play(channel, std::vector<UCHAR>(c.first, 1));
-        EXPECT_EQ(channel->TransferCount(), c.first);
+        EXPECT_EQ(channel->TransferCount(), c.afterFirst);
         Play(channel, std::vector<UCHAR>(c.second, 1), c.first);
-        EXPECT_EQ(channel->TransferCount(), c.first + c.second);
+        EXPECT_EQ(channel->TransferCount(), c.afterBoth);
         channel->ResetPosition();
         EXPECT_EQ(channel->TransferCount(), 0u);
         Play(channel, std::vector<UCHAR>(c.second, 1));

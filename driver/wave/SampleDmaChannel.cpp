@@ -166,8 +166,9 @@ STDMETHODIMP_(void) CSampleDmaChannel::FreeBuffer()
     inner->FreeBuffer();
 }
 
-// Client bytes CopyTo has written since the last reset.
-STDMETHODIMP_(ULONG) CSampleDmaChannel::TransferCount() { return ULONG(ClientBytes64(ULONGLONG(transferCount) * 4)); }
+// Client bytes CopyTo has written since the last reset, each copy rounded down to
+// whole 32-bit words; nothing in the port needs them exact (it follows positions).
+STDMETHODIMP_(ULONG) CSampleDmaChannel::TransferCount() { return ULONG(ULONGLONG(transferCount) * 4); }
 
 STDMETHODIMP_(ULONG) CSampleDmaChannel::MaximumBufferSize() { return inner ? ClientBytes(inner->MaximumBufferSize()) : 0; }
 
@@ -236,7 +237,7 @@ STDMETHODIMP_(void) CSampleDmaChannel::CopyTo(PVOID destination, PVOID source, U
             return;
         }
         samples = Smaller(samples, ULONG(frames - firstSample));
-        transferCount += 2 * samples;
+        transferCount += samples * bytes / 4;
         const ULONG first = ULONG(firstSample);
         const ULONG withSpdif = (spdif && first < spdifFrames) ? Smaller(samples, spdifFrames - first) : 0;
         if (withSpdif) {
@@ -259,7 +260,7 @@ STDMETHODIMP_(void) CSampleDmaChannel::CopyTo(PVOID destination, PVOID source, U
         return;
     }
     samples = Smaller(samples, ULONG(usableWords - firstSample));
-    transferCount += samples;
+    transferCount += samples * bytes / 4;
 
     ULONG frame = ULONG(firstSample) / frameWords;
     const ULONG position = ULONG(firstSample) % frameWords;

@@ -67,7 +67,7 @@ private:
     PVOID bufferVA = nullptr;
     ULONG hwBytes = 0;          // buffer size in use, hardware bytes
     ULONG allocatedHwBytes = 0; // bounds every copy
-    ULONG transferCount = 0;    // hardware words written by CopyTo since the last reset
+    ULONG transferCount = 0;    // client bytes / 4 of each CopyTo since the last reset
     BOOLEAN shuffles;           // the processor runs the SSSE3 conversions
 };
 typedef CSampleDmaChannel* PSAMPLEDMACHANNEL;

@@ -33,7 +33,11 @@ NTSTATUS OpenDevice(std::string_view path, PFILE_OBJECT* file);
 // open a pin relative to its filter): IRP_MJ_CREATE to the related file's device
 // with RelatedFileObject = related and FileName = name, which may carry binary
 // data after a leading text. The related file object stays valid (though it may be
-// closed) until the relative one is closed.
+// closed) until the relative one is closed. STATUS_NO_SUCH_DEVICE once the related
+// file's device is deleted.
+//
+// An open file keeps its device object and extension after IoDeleteDevice: requests,
+// cleanup and close still reach the driver, and the device goes with the last file.
 NTSTATUS OpenRelative(PFILE_OBJECT related, std::u16string_view name, PFILE_OBJECT* file);
 
 // User paths ("\\.\<link>\<reference string>") of the enabled device interfaces of

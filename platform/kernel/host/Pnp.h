@@ -50,7 +50,7 @@ void SetWdmVersion(UCHAR major, UCHAR minor);
 // driver object is deleted and null is returned with *status set.
 PDRIVER_OBJECT LoadDriver(PDRIVER_INITIALIZE entry, std::u16string_view serviceName, NTSTATUS* status);
 // Calls DriverUnload (if any) and deletes the driver object. The driver must have
-// deleted its devices.
+// deleted its devices, and every file opened on them must be closed.
 void UnloadDriver(PDRIVER_OBJECT driver);
 
 // A physical device object of the bus (it has no function driver yet).

@@ -9,6 +9,7 @@
 #include "platform/kernel/src/ObjectNamespace.h"
 
 #include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -17,11 +18,25 @@ using kernel::detail::ObjectNamespace;
 
 constexpr CSHORT kIoTypeDevice = 3;
 
-// Guards the drivers' device lists and the stacks' attachment fields.
+// Guards the drivers' device lists, the stacks' attachment fields and the
+// devices' reference counts.
 std::mutex& DeviceListMutex()
 {
     static std::mutex* const mutex = new std::mutex();
     return *mutex;
+}
+
+// Deleted devices that open files still refer to; with DeviceListMutex held.
+std::unordered_set<PDEVICE_OBJECT>& DeletedDevicesInUse()
+{
+    static auto* const devices = new std::unordered_set<PDEVICE_OBJECT>();
+    return *devices;
+}
+
+void FreeDeviceObject(PDEVICE_OBJECT device)
+{
+    delete device->DeviceObjectExtension;
+    delete device;
 }
 
 void LinkIntoDriver(PDEVICE_OBJECT device)
@@ -86,6 +101,39 @@ PDEVICE_OBJECT NewDeviceObject(PDRIVER_OBJECT driver, ULONG extensionSize, DEVIC
     return device;
 }
 
+bool ReferenceDevice(PDEVICE_OBJECT device)
+{
+    std::lock_guard lock(DeviceListMutex());
+    if (device->DeviceObjectExtension->DeletePending) {
+        return false;
+    }
+    ++device->ReferenceCount;
+    return true;
+}
+
+void DereferenceDevice(PDEVICE_OBJECT device)
+{
+    {
+        std::lock_guard lock(DeviceListMutex());
+        if (--device->ReferenceCount > 0 || !device->DeviceObjectExtension->DeletePending) {
+            return;
+        }
+        DeletedDevicesInUse().erase(device);
+    }
+    FreeDeviceObject(device);
+}
+
+bool HasDeletedDevicesInUse(PDRIVER_OBJECT driver)
+{
+    std::lock_guard lock(DeviceListMutex());
+    for (PDEVICE_OBJECT device : DeletedDevicesInUse()) {
+        if (device->DriverObject == driver) {
+            return true;
+        }
+    }
+    return false;
+}
+
 PDEVICE_OBJECT AttachedDeviceOf(PDEVICE_OBJECT device)
 {
     std::lock_guard lock(DeviceListMutex());
@@ -133,9 +181,15 @@ NTSTATUS IoCreateDevice(PDRIVER_OBJECT driverObject, ULONG deviceExtensionSize, 
     return STATUS_SUCCESS;
 }
 
+// The device leaves every lookup at once; its memory and extension stay until the
+// last file opened on it is closed, since the driver still serves that file's
+// cleanup and close.
 VOID IoDeleteDevice(PDEVICE_OBJECT deviceObject)
 {
     _DEVOBJ_EXTENSION* bookkeeping = deviceObject->DeviceObjectExtension;
+    if (bookkeeping->DeletePending) {
+        Fatal("IoDeleteDevice(%p): the device was deleted already", static_cast<void*>(deviceObject));
+    }
     if (bookkeeping->AttachedTo || deviceObject->AttachedDevice) {
         Fatal("IoDeleteDevice(%p): the device is still attached in a stack", static_cast<void*>(deviceObject));
     }
@@ -146,8 +200,15 @@ VOID IoDeleteDevice(PDEVICE_OBJECT deviceObject)
         ObjectNamespace::Instance().RemoveDevice(bookkeeping->Name);
     }
     UnlinkFromDriver(deviceObject);
-    delete bookkeeping;
-    delete deviceObject;
+    {
+        std::lock_guard lock(DeviceListMutex());
+        bookkeeping->DeletePending = true;
+        if (deviceObject->ReferenceCount > 0) {
+            DeletedDevicesInUse().insert(deviceObject);
+            return;
+        }
+    }
+    FreeDeviceObject(deviceObject);
 }
 
 NTSTATUS IoCreateSymbolicLink(PUNICODE_STRING symbolicLinkName, PUNICODE_STRING deviceName)

@@ -41,9 +41,13 @@ public:
         return *instance;
     }
 
-    // related (open, or null) is referenced until the new file is gone.
+    // related (open, or null) and the device are referenced until the new file is
+    // gone. Null for a device deleted meanwhile.
     PFILE_OBJECT Add(PDEVICE_OBJECT device, std::u16string name, PFILE_OBJECT related)
     {
+        if (!detail::ReferenceDevice(device)) {
+            return nullptr;
+        }
         auto entry = std::make_unique<OpenFile>();
         entry->name = std::move(name);
         entry->file.Type = kIoTypeFile;
@@ -90,6 +94,7 @@ private:
                 return;
             }
             const PFILE_OBJECT related = it->second->file.RelatedFileObject;
+            detail::DereferenceDevice(it->second->file.DeviceObject);
             files_.erase(it);
             file = related;
         }
@@ -145,6 +150,9 @@ IoResult SendFileRequest(PFILE_OBJECT file, UCHAR majorFunction)
 NTSTATUS CreateFile(PDEVICE_OBJECT device, std::u16string name, PFILE_OBJECT related, PFILE_OBJECT* file)
 {
     PFILE_OBJECT opened = OpenFiles::Instance().Add(device, std::move(name), related);
+    if (!opened) {
+        return STATUS_NO_SUCH_DEVICE;
+    }
     const IoResult result = SendFileRequest(opened, IRP_MJ_CREATE);
     if (!NT_SUCCESS(result.status)) {
         OpenFiles::Instance().Remove(opened);

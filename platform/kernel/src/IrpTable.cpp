@@ -59,11 +59,20 @@ void IrpTable::WaitUntilNoneFor(PFILE_OBJECT file)
     drained_.wait(lock, [&] {
         for (const auto& [irp, request] : requests_) {
             if (request->File() == file) {
+                if (waitObserver_) {
+                    waitObserver_(file);
+                }
                 return false;
             }
         }
         return true;
     });
+}
+
+void IrpTable::SetWaitObserver(std::function<void(PFILE_OBJECT)> observer)
+{
+    std::lock_guard lock(mutex_);
+    waitObserver_ = std::move(observer);
 }
 
 }  // namespace kernel::detail

@@ -320,6 +320,11 @@ void UnloadDriver(PDRIVER_OBJECT driver)
     }
     // What the driver left behind goes with it, as when the system unloads an image.
     DeleteDevicesOf(driver);
+    // The platform would keep the image for their cleanup and close; here the host
+    // must close them first.
+    if (detail::HasDeletedDevicesInUse(driver)) {
+        Fatal("UnloadDriver(%p): files are still open on the driver's devices", static_cast<void*>(driver));
+    }
     Drivers::Instance().Remove(driver);
 }
 

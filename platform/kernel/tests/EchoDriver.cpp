@@ -7,6 +7,8 @@ namespace echo {
 namespace {
 
 PIRP g_pending = nullptr;
+PIRP g_cancelled = nullptr; // a kPendSlowCancel request handed over by its cancel routine
+void (*g_beforeCancelRoutine)(PIRP) = nullptr;
 KSPIN_LOCK g_lock = 0;
 UNICODE_STRING g_lastCreateName{};
 WCHAR g_lastCreateBuffer[64];
@@ -31,19 +33,43 @@ VOID CancelPending(PDEVICE_OBJECT, PIRP irp)
     Complete(irp, STATUS_CANCELLED, 0);
 }
 
-NTSTATUS Pend(PIRP irp)
+VOID CancelSlowly(PDEVICE_OBJECT, PIRP irp)
+{
+    IoReleaseCancelSpinLock(irp->CancelIrql);
+    KIRQL irql;
+    KeAcquireSpinLock(&g_lock, &irql);
+    if (g_pending == irp) {
+        g_pending = nullptr;
+    }
+    g_cancelled = irp;
+    KeReleaseSpinLock(&g_lock, irql);
+}
+
+NTSTATUS Pend(PIRP irp, PDRIVER_CANCEL cancelRoutine)
 {
     IoMarkIrpPending(irp);
+    if (g_beforeCancelRoutine) {
+        g_beforeCancelRoutine(irp);
+    }
     KIRQL irql;
     KeAcquireSpinLock(&g_lock, &irql);
     g_pending = irp;
-    IoSetCancelRoutine(irp, CancelPending);
+    IoSetCancelRoutine(irp, cancelRoutine);
+    // Cancelled before the routine was set: IoCancelIrp found none to call, so
+    // nobody else completes the request.
+    if (irp->Cancel && IoSetCancelRoutine(irp, nullptr)) {
+        g_pending = nullptr;
+        KeReleaseSpinLock(&g_lock, irql);
+        Complete(irp, STATUS_CANCELLED, 0);
+        return STATUS_PENDING;
+    }
     KeReleaseSpinLock(&g_lock, irql);
     return STATUS_PENDING;
 }
 
-NTSTATUS DeviceControl(PDEVICE_OBJECT, PIRP irp)
+NTSTATUS DeviceControl(PDEVICE_OBJECT device, PIRP irp)
 {
+    ++static_cast<Extension*>(device->DeviceExtension)->requests;
     PIO_STACK_LOCATION stack = IoGetCurrentIrpStackLocation(irp);
     const auto& parameters = stack->Parameters.DeviceIoControl;
     auto* buffer = static_cast<UCHAR*>(irp->AssociatedIrp.SystemBuffer);
@@ -76,7 +102,9 @@ NTSTATUS DeviceControl(PDEVICE_OBJECT, PIRP irp)
         return Complete(irp, STATUS_SUCCESS, 0x1234);
     }
     case kPend:
-        return Pend(irp);
+        return Pend(irp, CancelPending);
+    case kPendSlowCancel:
+        return Pend(irp, CancelSlowly);
     default:
         return Complete(irp, STATUS_INVALID_DEVICE_REQUEST, 0);
     }
@@ -98,7 +126,9 @@ VOID Unload(PDRIVER_OBJECT driver)
     UNICODE_STRING link;
     RtlInitUnicodeString(&link, u"\\DosDevices\\Echo");
     IoDeleteSymbolicLink(&link);
-    IoDeleteDevice(driver->DeviceObject);
+    if (driver->DeviceObject) { // a test may have deleted it
+        IoDeleteDevice(driver->DeviceObject);
+    }
 }
 
 }  // namespace
@@ -115,7 +145,7 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING)
     RtlInitUnicodeString(&name, u"\\Device\\Echo");
     RtlInitUnicodeString(&link, u"\\DosDevices\\Echo");
     PDEVICE_OBJECT device = nullptr;
-    NTSTATUS status = IoCreateDevice(driver, 0, &name, FILE_DEVICE_UNKNOWN, 0, FALSE, &device);
+    NTSTATUS status = IoCreateDevice(driver, sizeof(Extension), &name, FILE_DEVICE_UNKNOWN, 0, FALSE, &device);
     if (NT_SUCCESS(status)) {
         device->Flags &= ~DO_DEVICE_INITIALIZING;
         status = IoCreateSymbolicLink(&link, &name);
@@ -140,6 +170,22 @@ bool CompletePending(NTSTATUS status, ULONG replyWord)
     Complete(irp, status, sizeof(replyWord));
     return true;
 }
+
+bool CompleteCancelled()
+{
+    KIRQL irql;
+    KeAcquireSpinLock(&g_lock, &irql);
+    PIRP irp = g_cancelled;
+    g_cancelled = nullptr;
+    KeReleaseSpinLock(&g_lock, irql);
+    if (!irp) {
+        return false;
+    }
+    Complete(irp, STATUS_CANCELLED, 0);
+    return true;
+}
+
+void SetBeforeCancelRoutine(void (*hook)(PIRP irp)) { g_beforeCancelRoutine = hook; }
 
 const UNICODE_STRING& LastCreateName() { return g_lastCreateName; }
 

@@ -17,6 +17,14 @@ inline constexpr ULONG kDescribe = CTL_CODE(kDeviceType, 0x802, METHOD_BUFFERED,
 inline constexpr ULONG kNeither = CTL_CODE(kDeviceType, 0x803, METHOD_NEITHER, FILE_ANY_ACCESS);
 // Buffered: pends the request (cancelable) until CompletePending.
 inline constexpr ULONG kPend = CTL_CODE(kDeviceType, 0x804, METHOD_BUFFERED, FILE_ANY_ACCESS);
+// Buffered: pends the request; cancelling it only hands it over, and
+// CompleteCancelled completes it later (as a driver whose hardware must finish first).
+inline constexpr ULONG kPendSlowCancel = CTL_CODE(kDeviceType, 0x805, METHOD_BUFFERED, FILE_ANY_ACCESS);
+
+// The device extension: requests the device has served.
+struct Extension {
+    ULONG requests;
+};
 
 struct Description {
     ULONG_PTR systemBuffer;
@@ -29,6 +37,11 @@ NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
 
 // Completes the pending request with the given status and one reply word.
 bool CompletePending(NTSTATUS status, ULONG replyWord);
+// Completes with STATUS_CANCELLED a kPendSlowCancel request whose cancel routine ran.
+bool CompleteCancelled();
+// Runs (when set) inside kPend's dispatch just before it sets its cancel routine,
+// where another thread may cancel the request.
+void SetBeforeCancelRoutine(void (*hook)(PIRP irp));
 // The FileName the last create saw.
 const UNICODE_STRING& LastCreateName();
 

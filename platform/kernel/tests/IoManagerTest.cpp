@@ -3,12 +3,14 @@
 #include "platform/kernel/host/IoManager.h"
 #include "platform/kernel/host/Pnp.h"
 #include "platform/kernel/host/Strings.h"
+#include "platform/kernel/src/IrpTable.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -141,6 +143,99 @@ TEST_F(IoManagerTest, ClosingTheHandleCancelsItsPendingRequest)
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, STATUS_CANCELLED);
     EXPECT_FALSE(echo::CompletePending(STATUS_SUCCESS, 0));
+}
+
+// A request cancelled while its dispatch routine runs, before the routine sets its
+// cancel routine: IoCancelIrp finds none to call, so only the Cancel flag tells the
+// driver, which then completes the request itself.
+TEST_F(IoManagerTest, CancelBeforeTheCancelRoutineIsSetReachesTheDriverThroughTheFlag)
+{
+    static PFILE_OBJECT file = nullptr;
+    file = file_;
+    echo::SetBeforeCancelRoutine([](PIRP irp) {
+        kernel::CancelIo(file);
+        EXPECT_TRUE(irp->Cancel);
+    });
+    std::optional<kernel::IoResult> result;
+    ULONG reply = 0;
+    kernel::DeviceIoControlAsync(file_, echo::kPend, nullptr, 0, &reply, 4,
+                                 [&](const kernel::IoResult& r) { result = r; });
+    echo::SetBeforeCancelRoutine(nullptr);
+    const bool completed = result.has_value();
+    if (!completed) {
+        kernel::CancelIo(file_); // nothing may complete into this frame once it is gone
+    }
+    ASSERT_TRUE(completed) << "the request stayed pending after its cancellation";
+    EXPECT_EQ(result->status, STATUS_CANCELLED);
+    EXPECT_EQ(kernel::OutstandingRequests(file_), 0u);
+}
+
+// A driver that completes a cancelled request only later, from another thread: the
+// close waits for that completion, and the completion wakes it. The completing
+// thread starts only once the close is asleep, so the close cannot find the request
+// done on its first look.
+TEST_F(IoManagerTest, CloseWaitsForARequestCompletedAfterItBeganWaiting)
+{
+    std::optional<kernel::IoResult> result;
+    ULONG reply = 0;
+    kernel::DeviceIoControlAsync(file_, echo::kPendSlowCancel, nullptr, 0, &reply, 4,
+                                 [&](const kernel::IoResult& r) { result = r; });
+    KEVENT closeWaits;
+    KeInitializeEvent(&closeWaits, NotificationEvent, FALSE);
+    const PFILE_OBJECT closing = file_;
+    kernel::detail::IrpTable::Instance().SetWaitObserver([&](PFILE_OBJECT waiting) {
+        if (waiting == closing) {
+            KeSetEvent(&closeWaits, IO_NO_INCREMENT, FALSE);
+        }
+    });
+    bool completedLater = false;
+    std::thread driver([&] {
+        KeWaitForSingleObject(&closeWaits, Executive, KernelMode, FALSE, nullptr);
+        completedLater = echo::CompleteCancelled();
+    });
+    const NTSTATUS closed = kernel::CloseDevice(file_);
+    file_ = nullptr;
+    driver.join();
+    kernel::detail::IrpTable::Instance().SetWaitObserver(nullptr);
+
+    EXPECT_EQ(closed, STATUS_SUCCESS);
+    EXPECT_TRUE(completedLater) << "the cancel routine did not hand the request over";
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, STATUS_CANCELLED);
+}
+
+// IoDeleteDevice with a file open: the device leaves every lookup at once, but its
+// memory and extension stay, and the file's requests, cleanup and close still reach
+// the driver; the device goes with the last close.
+TEST_F(IoManagerTest, DeletedDeviceLivesUntilItsLastFileCloses)
+{
+    PFILE_OBJECT sub = nullptr;
+    ASSERT_EQ(kernel::OpenDevice("\\\\.\\Echo\\Wave", &sub), STATUS_SUCCESS);
+    const PDEVICE_OBJECT device = file_->DeviceObject;
+    IoDeleteDevice(device);
+
+    EXPECT_EQ(kernel::FindDevice(u"\\Device\\Echo"), nullptr);
+    EXPECT_EQ(driver_->DeviceObject, nullptr);
+    PFILE_OBJECT again = nullptr;
+    EXPECT_EQ(kernel::OpenDevice("\\\\.\\Echo", &again), STATUS_OBJECT_NAME_NOT_FOUND);
+    PFILE_OBJECT relative = nullptr;
+    EXPECT_EQ(kernel::OpenRelative(file_, u"\\Pin", &relative), STATUS_NO_SUCH_DEVICE);
+    EXPECT_EQ(relative, nullptr);
+
+    auto* extension = static_cast<echo::Extension*>(device->DeviceExtension);
+    const ULONG served = extension->requests;
+    const std::array<UCHAR, 2> input{1, 2};
+    std::array<UCHAR, 2> output{};
+    EXPECT_EQ(kernel::DeviceIoControl(file_, echo::kReverse, input.data(), 2, output.data(), 2).status,
+              STATUS_SUCCESS);
+    EXPECT_EQ(extension->requests, served + 1);
+
+    EXPECT_EQ(kernel::CloseDevice(file_), STATUS_SUCCESS);
+    file_ = nullptr;
+    EXPECT_EQ(kernel::DeviceIoControl(sub, echo::kReverse, input.data(), 2, output.data(), 2).status,
+              STATUS_SUCCESS);
+    EXPECT_EQ(extension->requests, served + 2) << "the extension must outlive the first of two files";
+    EXPECT_EQ(kernel::CloseDevice(sub), STATUS_SUCCESS);
 }
 
 TEST_F(IoManagerTest, UnloadRemovesTheDriversDeviceAndLink)

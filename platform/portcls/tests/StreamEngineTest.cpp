@@ -218,13 +218,15 @@ public:
         queuedBytes_ += bytes;
     }
     // The hardware plays count bytes from its position, then the clock moves on by their time.
-    void Play(ULONG count)
+    void Play(ULONG count) { PlayTimed(count, count); }
+    // The same with the clock moving on by clockBytes' time only (hardware a little fast).
+    void PlayTimed(ULONG count, ULONG clockBytes)
     {
         for (ULONG i = 0; i < count; ++i) {
             heard_.push_back(channel_.ClientByte(stream_.position));
             Step();
         }
-        kernel::AdvanceVirtualClock(count * kTicksPerByte);
+        kernel::AdvanceVirtualClock(clockBytes * kTicksPerByte);
     }
     // The hardware records count bytes of the recorded stream at its position.
     void Record(ULONG count)
@@ -446,6 +448,40 @@ TEST(StreamEngineRender, LateNotificationLosesTimeNotOrder)
         const std::vector<UCHAR> rest(rig.Heard().begin() + after, rig.Heard().end());
         EXPECT_EQ(rest, StreamBytes(written, rest.size(), Rig::kClientSeed));
         ExpectWholeFrames(rig.Channel().copies, 4);
+    }
+}
+
+// A late notification whose laps the clock shows a little short (a hardware clock
+// faster than the kernel's) still counts them, up to an eighth of a buffer short;
+// beyond that the time is taken for a position read behind the clock.
+TEST(StreamEngineRender, LapsCountFromSevenEighthsOfABufferUnaccounted)
+{
+    struct Case {
+        ULONG played;  // bytes the hardware played without a notification
+        ULONG short_;  // bytes of time the clock shows less than that
+        ULONG laps;
+    };
+    const Case cases[] = {
+        {96 + 24, 0, 1},       // an exact lap
+        {96 + 24, 1, 1},
+        {96 + 24, 12, 1},      // the band's edge: 84 of 96 bytes' time unaccounted
+        {96 + 24, 13, 0},
+        {96 + 24, 40, 0},
+        {2 * 96 + 24, 12, 2},  // the same edge one lap further
+        {2 * 96 + 24, 13, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.played << " bytes played, clock " << c.short_ << " short");
+        Rig rig(96, 4, false);
+        for (int i = 0; i < 20; ++i) {
+            rig.Queue(48);
+        }
+        rig.Engine().Prepare();
+        rig.PlayServiced(96, 24);
+        rig.PlayTimed(c.played, c.played - c.short_);
+        rig.Engine().Service();
+        EXPECT_EQ(rig.Engine().Underruns(), c.laps ? 1u : 0u);
+        EXPECT_EQ(rig.Engine().PlayOffset(), 96 + (c.played % 96) + c.laps * 96);
     }
 }
 
