@@ -55,8 +55,12 @@ std::unique_ptr<MixerDevice> MixerDevice::Create(std::unique_ptr<IMixerFilter> f
     for (const LayoutControl& control : device->layout_.controls) {
         if (control.IsKept()) {
             const uint32_t initial = control.role == ControlRole::Volume ? kLevelMaximum : 0;
-            device->kept_[control.info.controlId].assign(control.info.ValueCount(), initial);
+            device->kept_[control.info.controlId].values.assign(control.info.ValueCount(), initial);
         }
+    }
+    device->softwareMixer_ = filter->OpenSoftwareMixer(error);
+    if (!device->softwareMixer_ || !device->LoadKept(error)) {
+        return nullptr;
     }
     MixerDevice* self = device.get();
     if (!filter->Listen([self](uint32_t node) { self->OnNodeChange(node); }, error)) {
@@ -68,7 +72,21 @@ std::unique_ptr<MixerDevice> MixerDevice::Create(std::unique_ptr<IMixerFilter> f
 
 MixerDevice::~MixerDevice()
 {
+    softwareMixer_.reset();
     filter_.reset();
+}
+
+// Starts from what the system's software mixer holds, then follows its changes.
+bool MixerDevice::LoadKept(std::string* error)
+{
+    std::vector<KeptValue> stored;
+    if (!softwareMixer_->Load(&stored, error)) {
+        return false;
+    }
+    for (const KeptValue& value : stored) {
+        ApplyKept(value);
+    }
+    return softwareMixer_->Listen([this](const KeptValue& value) { OnKeptChange(value); }, error);
 }
 
 MixerResult MixerDevice::Destination(uint32_t destination, LineInfo* line) const
@@ -174,7 +192,7 @@ MixerResult MixerDevice::GetValues(uint32_t controlId, uint32_t channels, std::v
     }
     if (control->IsKept()) {
         std::lock_guard<std::mutex> lock(keptMutex_);
-        const std::vector<uint32_t>& kept = kept_[controlId];
+        const std::vector<uint32_t>& kept = kept_[controlId].values;
         values->assign(kept.begin(), kept.begin() + channels);
         return MixerResult::Ok;
     }
@@ -269,23 +287,57 @@ MixerResult MixerDevice::SetMux(const LayoutControl& control, const std::vector<
 MixerResult MixerDevice::SetKept(const LayoutControl& control, uint32_t channels,
                                  const std::vector<uint32_t>& values)
 {
-    bool changed = false;
+    KeptValue wanted{control.info.name, {}, 0};
+    for (size_t i = 0; i < control.info.ValueCount(); ++i) {
+        const uint32_t value = values[channels == 1 ? 0 : i];
+        wanted.values.push_back(control.role == ControlRole::Mute ? (value != 0 ? 1 : 0) : value);
+    }
     {
         std::lock_guard<std::mutex> lock(keptMutex_);
-        std::vector<uint32_t>& kept = kept_[control.info.controlId];
-        for (size_t i = 0; i < kept.size(); ++i) {
-            uint32_t value = values[channels == 1 ? 0 : i];
-            if (control.role == ControlRole::Mute) {
-                value = value != 0 ? 1 : 0;
-            }
-            changed = changed || kept[i] != value;
-            kept[i] = value;
+        KeptState& kept = kept_[control.info.controlId];
+        if (kept.values == wanted.values) {
+            return MixerResult::Ok;
+        }
+        if (!softwareMixer_->Store(&wanted)) {
+            return MixerResult::Error;
+        }
+        if (wanted.generation > kept.generation) {
+            kept = {wanted.values, wanted.generation};
         }
     }
-    if (changed) {
-        Notify(control.info.controlId);
-    }
+    Notify(control.info.controlId);
     return MixerResult::Ok;
+}
+
+bool MixerDevice::ApplyKept(const KeptValue& value)
+{
+    for (const LayoutControl& control : layout_.controls) {
+        if (!control.IsKept() || control.info.name != value.name ||
+            value.values.size() != control.info.ValueCount()) {
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(keptMutex_);
+        KeptState& kept = kept_[control.info.controlId];
+        if (value.generation <= kept.generation) {
+            return false;  // this device already holds it, or something newer
+        }
+        const bool changed = kept.values != value.values;
+        kept = {value.values, value.generation};
+        return changed;
+    }
+    return false;
+}
+
+void MixerDevice::OnKeptChange(const KeptValue& value)
+{
+    if (!ApplyKept(value)) {
+        return;
+    }
+    for (const LayoutControl& control : layout_.controls) {
+        if (control.IsKept() && control.info.name == value.name) {
+            Notify(control.info.controlId);
+        }
+    }
 }
 
 MixerResult MixerDevice::GetListTexts(uint32_t controlId, std::vector<ListText>* texts) const
