@@ -33,6 +33,7 @@ const char* DescribeResult(MixerResult result)
     case MixerResult::InvalidHandle: return "the mixer handle is not open";
     case MixerResult::NoDriver: return "no card host answers";
     case MixerResult::NoMemory: return "out of memory";
+    case MixerResult::NotSupported: return "the card does not keep this value";
     case MixerResult::InvalidFlag: return "unsupported flags";
     case MixerResult::InvalidParameter: return "invalid parameter";
     case MixerResult::InvalidLine: return "no such line";
@@ -241,16 +242,42 @@ MixerResult MixerDevice::SetValues(uint32_t controlId, uint32_t channels, const 
     if (control->IsKept()) {
         return SetKept(*control, channels, values);
     }
+    MixerResult result = MixerResult::InvalidControl;
     switch (control->role) {
     case ControlRole::Volume:
-        return SetVolume(*control, channels, values);
+        result = SetVolume(*control, channels, values);
+        break;
     case ControlRole::Mute:
-        return FromStatus(SetChannelValue(*filter_, kswire::KSPROPERTY_AUDIO_MUTE, control->node, 0,
-                                          values[0] != 0 ? 1 : 0));
+        result = FromStatus(SetChannelValue(*filter_, kswire::KSPROPERTY_AUDIO_MUTE, control->node, 0,
+                                            values[0] != 0 ? 1 : 0));
+        break;
     case ControlRole::Mux:
         return SetMux(*control, values);
     }
-    return MixerResult::InvalidControl;
+    return result == MixerResult::Ok ? VerifyNodeValues(*control, channels, values) : result;
+}
+
+// A node that takes a value without keeping it (one whose converter is not there,
+// or not selected) would leave the caller believing in a change that never
+// happened: such a set is refused.
+MixerResult MixerDevice::VerifyNodeValues(const LayoutControl& control, uint32_t channels,
+                                          const std::vector<uint32_t>& values)
+{
+    std::vector<uint32_t> now;
+    const MixerResult result = GetNodeValues(control, control.info.channels, &now);
+    if (result != MixerResult::Ok) {
+        return MixerResult::NotSupported;
+    }
+    for (size_t i = 0; i < now.size(); ++i) {
+        uint32_t wanted = values[channels == 1 ? 0 : i];
+        if (control.role == ControlRole::Mute) {
+            wanted = wanted != 0 ? 1 : 0;
+        }
+        if (now[i] != wanted) {
+            return MixerResult::NotSupported;
+        }
+    }
+    return MixerResult::Ok;
 }
 
 MixerResult MixerDevice::SetVolume(const LayoutControl& control, uint32_t channels,

@@ -58,6 +58,8 @@ private:
     const LayoutControl* Find(uint32_t controlId) const;
     MixerResult GetNodeValues(const LayoutControl& control, uint32_t channels, std::vector<uint32_t>* values);
     MixerResult SetVolume(const LayoutControl& control, uint32_t channels, const std::vector<uint32_t>& values);
+    MixerResult VerifyNodeValues(const LayoutControl& control, uint32_t channels,
+                                 const std::vector<uint32_t>& values);
     MixerResult SetMux(const LayoutControl& control, const std::vector<uint32_t>& values);
     MixerResult SetKept(const LayoutControl& control, uint32_t channels, const std::vector<uint32_t>& values);
     bool LoadKept(std::string* error);

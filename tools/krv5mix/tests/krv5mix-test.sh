@@ -99,6 +99,13 @@ expect 0 "channels 2: 1000 2000" "the Wave volume outlives the card host"
 krv5mix get "$synth_mute"
 expect 0 "channels 1: 1" "the Synth mute outlives the card host"
 
+# A value the card would not keep is refused, not ignored.
+spdif_mute=$(awk '/mute "SPDIF Mute"/ { print $2; exit }' <<<"$(krv5mix list; echo "$out")")
+krv5mix set "$spdif_mute" 1
+expect 1 "setting control $spdif_mute: the card does not keep this value" "muting the S/PDIF record input"
+krv5mix get "$spdif_mute"
+expect 0 "channels 1: 0" "the S/PDIF record input stays unmuted"
+
 # The record selector: Line (item 4) and CD (item 5) as the ADC selector decodes them.
 selector=$(awk '/mux "Recording Source"/ { print $2; exit }' <<<"$(krv5mix list; echo "$out")")
 for pair in "4 0x022" "5 0x000" "0 0x044"; do
