@@ -22,6 +22,18 @@ bool ChannelsFit(const ControlInfo& info, uint32_t channels)
     return channels == 1 || channels == info.channels;
 }
 
+// What a set of a volume or mute means for each of the control's channels: one
+// value for all, or one each; a mute is on or off.
+std::vector<uint32_t> PerChannel(const LayoutControl& control, uint32_t channels, const std::vector<uint32_t>& values)
+{
+    std::vector<uint32_t> expanded;
+    for (size_t i = 0; i < control.info.ValueCount(); ++i) {
+        const uint32_t value = values[channels == 1 ? 0 : i];
+        expanded.push_back(control.role == ControlRole::Mute ? (value != 0 ? 1 : 0) : value);
+    }
+    return expanded;
+}
+
 } // namespace
 
 const char* DescribeResult(MixerResult result)
@@ -265,19 +277,8 @@ MixerResult MixerDevice::VerifyNodeValues(const LayoutControl& control, uint32_t
 {
     std::vector<uint32_t> now;
     const MixerResult result = GetNodeValues(control, control.info.channels, &now);
-    if (result != MixerResult::Ok) {
-        return MixerResult::NotSupported;
-    }
-    for (size_t i = 0; i < now.size(); ++i) {
-        uint32_t wanted = values[channels == 1 ? 0 : i];
-        if (control.role == ControlRole::Mute) {
-            wanted = wanted != 0 ? 1 : 0;
-        }
-        if (now[i] != wanted) {
-            return MixerResult::NotSupported;
-        }
-    }
-    return MixerResult::Ok;
+    return result == MixerResult::Ok && now == PerChannel(control, channels, values) ? MixerResult::Ok
+                                                                                      : MixerResult::NotSupported;
 }
 
 MixerResult MixerDevice::SetVolume(const LayoutControl& control, uint32_t channels,
@@ -314,11 +315,7 @@ MixerResult MixerDevice::SetMux(const LayoutControl& control, const std::vector<
 MixerResult MixerDevice::SetKept(const LayoutControl& control, uint32_t channels,
                                  const std::vector<uint32_t>& values)
 {
-    KeptValue wanted{control.info.name, {}, 0};
-    for (size_t i = 0; i < control.info.ValueCount(); ++i) {
-        const uint32_t value = values[channels == 1 ? 0 : i];
-        wanted.values.push_back(control.role == ControlRole::Mute ? (value != 0 ? 1 : 0) : value);
-    }
+    KeptValue wanted{control.info.name, PerChannel(control, channels, values), 0};
     {
         std::lock_guard<std::mutex> lock(keptMutex_);
         KeptState& kept = kept_[control.info.controlId];
