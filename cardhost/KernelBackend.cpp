@@ -32,6 +32,10 @@ KernelBackend::KernelBackend(CardSystem& cards)
 
 int32_t KernelBackend::Open(const std::string& path, Handle* handle)
 {
+    if (SoftwareMixerStore::IsDevicePath(path)) {
+        *handle = softwareMixer_.Open();
+        return STATUS_SUCCESS;
+    }
     PFILE_OBJECT file = nullptr;
     const NTSTATUS status = kernel::OpenDevice(path, &file);
     if (NT_SUCCESS(status)) {
@@ -40,12 +44,29 @@ int32_t KernelBackend::Open(const std::string& path, Handle* handle)
     return status;
 }
 
-void KernelBackend::Close(Handle handle) { kernel::CloseDevice(FileOf(handle)); }
+void KernelBackend::Close(Handle handle)
+{
+    if (softwareMixer_.Owns(handle)) {
+        softwareMixer_.Close(handle);
+        return;
+    }
+    kernel::CloseDevice(FileOf(handle));
+}
 
-void KernelBackend::Cancel(Handle handle) { kernel::CancelIo(FileOf(handle)); }
+void KernelBackend::Cancel(Handle handle)
+{
+    if (softwareMixer_.Owns(handle)) {
+        softwareMixer_.Cancel(handle);
+        return;
+    }
+    kernel::CancelIo(FileOf(handle));
+}
 
 int32_t KernelBackend::OpenRelative(Handle related, const std::u16string& name, Handle* handle)
 {
+    if (softwareMixer_.Owns(related)) {
+        return STATUS_INVALID_DEVICE_REQUEST;  // the store has no pins
+    }
     PFILE_OBJECT file = nullptr;
     const NTSTATUS status = kernel::OpenRelative(FileOf(related), name, &file);
     if (NT_SUCCESS(status)) {
@@ -95,6 +116,10 @@ void KernelBackend::ControlKs(Handle handle, IoRequest request, IoDone done)
 
 void KernelBackend::Control(Handle handle, IoRequest request, IoDone done)
 {
+    if (softwareMixer_.Owns(handle)) {
+        softwareMixer_.Control(handle, request, std::move(done));
+        return;
+    }
     if (kswire::IsKsCode(request.code)) {
         ControlKs(handle, std::move(request), std::move(done));
         return;

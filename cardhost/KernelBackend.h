@@ -1,10 +1,12 @@
 // The device backend of krv5-card: requests go through the kernel layer's I/O
-// manager to the loaded driver, board queries to the simulated boards.
+// manager to the loaded driver, board queries to the simulated boards, and the
+// software mixer's device to the card host's own store of its values.
 #pragma once
 
 #include "cardhost/BoardAudioService.h"
 #include "cardhost/CardSystem.h"
 #include "cardhost/DeviceBackend.h"
+#include "cardhost/SoftwareMixerStore.h"
 
 namespace cardhost {
 
@@ -28,6 +30,7 @@ private:
 
     CardSystem& cards_;
     BoardAudioService boardAudio_;
+    SoftwareMixerStore softwareMixer_;
 };
 
 inline constexpr uint32_t kBoardQueryJson = 0x10000;

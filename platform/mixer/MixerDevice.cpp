@@ -22,6 +22,18 @@ bool ChannelsFit(const ControlInfo& info, uint32_t channels)
     return channels == 1 || channels == info.channels;
 }
 
+// What a set of a volume or mute means for each of the control's channels: one
+// value for all, or one each; a mute is on or off.
+std::vector<uint32_t> PerChannel(const LayoutControl& control, uint32_t channels, const std::vector<uint32_t>& values)
+{
+    std::vector<uint32_t> expanded;
+    for (size_t i = 0; i < control.info.ValueCount(); ++i) {
+        const uint32_t value = values[channels == 1 ? 0 : i];
+        expanded.push_back(control.role == ControlRole::Mute ? (value != 0 ? 1 : 0) : value);
+    }
+    return expanded;
+}
+
 } // namespace
 
 const char* DescribeResult(MixerResult result)
@@ -33,6 +45,7 @@ const char* DescribeResult(MixerResult result)
     case MixerResult::InvalidHandle: return "the mixer handle is not open";
     case MixerResult::NoDriver: return "no card host answers";
     case MixerResult::NoMemory: return "out of memory";
+    case MixerResult::NotSupported: return "the card does not keep this value";
     case MixerResult::InvalidFlag: return "unsupported flags";
     case MixerResult::InvalidParameter: return "invalid parameter";
     case MixerResult::InvalidLine: return "no such line";
@@ -55,8 +68,12 @@ std::unique_ptr<MixerDevice> MixerDevice::Create(std::unique_ptr<IMixerFilter> f
     for (const LayoutControl& control : device->layout_.controls) {
         if (control.IsKept()) {
             const uint32_t initial = control.role == ControlRole::Volume ? kLevelMaximum : 0;
-            device->kept_[control.info.controlId].assign(control.info.ValueCount(), initial);
+            device->kept_[control.info.controlId].values.assign(control.info.ValueCount(), initial);
         }
+    }
+    device->softwareMixer_ = filter->OpenSoftwareMixer(error);
+    if (!device->softwareMixer_ || !device->LoadKept(error)) {
+        return nullptr;
     }
     MixerDevice* self = device.get();
     if (!filter->Listen([self](uint32_t node) { self->OnNodeChange(node); }, error)) {
@@ -68,7 +85,21 @@ std::unique_ptr<MixerDevice> MixerDevice::Create(std::unique_ptr<IMixerFilter> f
 
 MixerDevice::~MixerDevice()
 {
+    softwareMixer_.reset();
     filter_.reset();
+}
+
+// Starts from what the system's software mixer holds, then follows its changes.
+bool MixerDevice::LoadKept(std::string* error)
+{
+    std::vector<KeptValue> stored;
+    if (!softwareMixer_->Load(&stored, error)) {
+        return false;
+    }
+    for (const KeptValue& value : stored) {
+        ApplyKept(value);
+    }
+    return softwareMixer_->Listen([this](const KeptValue& value) { OnKeptChange(value); }, error);
 }
 
 MixerResult MixerDevice::Destination(uint32_t destination, LineInfo* line) const
@@ -174,7 +205,7 @@ MixerResult MixerDevice::GetValues(uint32_t controlId, uint32_t channels, std::v
     }
     if (control->IsKept()) {
         std::lock_guard<std::mutex> lock(keptMutex_);
-        const std::vector<uint32_t>& kept = kept_[controlId];
+        const std::vector<uint32_t>& kept = kept_[controlId].values;
         values->assign(kept.begin(), kept.begin() + channels);
         return MixerResult::Ok;
     }
@@ -223,16 +254,31 @@ MixerResult MixerDevice::SetValues(uint32_t controlId, uint32_t channels, const 
     if (control->IsKept()) {
         return SetKept(*control, channels, values);
     }
+    MixerResult result = MixerResult::InvalidControl;
     switch (control->role) {
     case ControlRole::Volume:
-        return SetVolume(*control, channels, values);
+        result = SetVolume(*control, channels, values);
+        break;
     case ControlRole::Mute:
-        return FromStatus(SetChannelValue(*filter_, kswire::KSPROPERTY_AUDIO_MUTE, control->node, 0,
-                                          values[0] != 0 ? 1 : 0));
+        result = FromStatus(SetChannelValue(*filter_, kswire::KSPROPERTY_AUDIO_MUTE, control->node, 0,
+                                            values[0] != 0 ? 1 : 0));
+        break;
     case ControlRole::Mux:
         return SetMux(*control, values);
     }
-    return MixerResult::InvalidControl;
+    return result == MixerResult::Ok ? VerifyNodeValues(*control, channels, values) : result;
+}
+
+// A node that takes a value without keeping it (one whose converter is not there,
+// or not selected) would leave the caller believing in a change that never
+// happened: such a set is refused.
+MixerResult MixerDevice::VerifyNodeValues(const LayoutControl& control, uint32_t channels,
+                                          const std::vector<uint32_t>& values)
+{
+    std::vector<uint32_t> now;
+    const MixerResult result = GetNodeValues(control, control.info.channels, &now);
+    return result == MixerResult::Ok && now == PerChannel(control, channels, values) ? MixerResult::Ok
+                                                                                      : MixerResult::NotSupported;
 }
 
 MixerResult MixerDevice::SetVolume(const LayoutControl& control, uint32_t channels,
@@ -266,23 +312,53 @@ MixerResult MixerDevice::SetMux(const LayoutControl& control, const std::vector<
 MixerResult MixerDevice::SetKept(const LayoutControl& control, uint32_t channels,
                                  const std::vector<uint32_t>& values)
 {
-    bool changed = false;
+    KeptValue wanted{control.info.name, PerChannel(control, channels, values), 0};
     {
         std::lock_guard<std::mutex> lock(keptMutex_);
-        std::vector<uint32_t>& kept = kept_[control.info.controlId];
-        for (size_t i = 0; i < kept.size(); ++i) {
-            uint32_t value = values[channels == 1 ? 0 : i];
-            if (control.role == ControlRole::Mute) {
-                value = value != 0 ? 1 : 0;
-            }
-            changed = changed || kept[i] != value;
-            kept[i] = value;
+        KeptState& kept = kept_[control.info.controlId];
+        if (kept.values == wanted.values) {
+            return MixerResult::Ok;
+        }
+        if (!softwareMixer_->Store(&wanted)) {
+            return MixerResult::Error;
+        }
+        if (wanted.generation > kept.generation) {
+            kept = {wanted.values, wanted.generation};
         }
     }
-    if (changed) {
-        Notify(control.info.controlId);
-    }
+    Notify(control.info.controlId);
     return MixerResult::Ok;
+}
+
+bool MixerDevice::ApplyKept(const KeptValue& value)
+{
+    for (const LayoutControl& control : layout_.controls) {
+        if (!control.IsKept() || control.info.name != value.name ||
+            value.values.size() != control.info.ValueCount()) {
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(keptMutex_);
+        KeptState& kept = kept_[control.info.controlId];
+        if (value.generation <= kept.generation) {
+            return false;  // this device already holds it, or something newer
+        }
+        const bool changed = kept.values != value.values;
+        kept = {value.values, value.generation};
+        return changed;
+    }
+    return false;
+}
+
+void MixerDevice::OnKeptChange(const KeptValue& value)
+{
+    if (!ApplyKept(value)) {
+        return;
+    }
+    for (const LayoutControl& control : layout_.controls) {
+        if (control.IsKept() && control.info.name == value.name) {
+            Notify(control.info.controlId);
+        }
+    }
 }
 
 MixerResult MixerDevice::GetListTexts(uint32_t controlId, std::vector<ListText>* texts) const

@@ -1,7 +1,7 @@
 // One card's mixer device: the lines and controls its topology filter makes, the
-// values read from and written to the filter's nodes (or kept here for the lines
-// the software mixer owns), and change notifications to every subscriber, whatever
-// made the change.
+// values read from and written to the filter's nodes (or, for the lines the
+// software mixer owns, stored where every process sees them), and change
+// notifications to every subscriber, whatever made the change.
 #pragma once
 
 #include "platform/mixer/MixerFilter.h"
@@ -58,8 +58,14 @@ private:
     const LayoutControl* Find(uint32_t controlId) const;
     MixerResult GetNodeValues(const LayoutControl& control, uint32_t channels, std::vector<uint32_t>* values);
     MixerResult SetVolume(const LayoutControl& control, uint32_t channels, const std::vector<uint32_t>& values);
+    MixerResult VerifyNodeValues(const LayoutControl& control, uint32_t channels,
+                                 const std::vector<uint32_t>& values);
     MixerResult SetMux(const LayoutControl& control, const std::vector<uint32_t>& values);
     MixerResult SetKept(const LayoutControl& control, uint32_t channels, const std::vector<uint32_t>& values);
+    bool LoadKept(std::string* error);
+    // Takes a value stored by any process; true when it changed this device's copy.
+    bool ApplyKept(const KeptValue& value);
+    void OnKeptChange(const KeptValue& value);
     void OnNodeChange(uint32_t node);
     void Notify(uint32_t controlId);
 
@@ -67,15 +73,21 @@ private:
     MixerLayout layout_;
     bool threeDSound_ = false;
 
+    struct KeptState {
+        std::vector<uint32_t> values;
+        uint64_t generation = 0;  // of the stored change these values come from
+    };
+    // Held while a value is stored, so that this process's changes are stored in order.
     std::mutex keptMutex_;
-    std::map<uint32_t, std::vector<uint32_t>> kept_;  // by control id
+    std::map<uint32_t, KeptState> kept_;  // by control id
 
     std::mutex subscribersMutex_;
     std::map<uint64_t, std::shared_ptr<const ControlChangeCallback>> subscribers_;
     uint64_t nextSubscription_ = 1;
 
-    // Last, so that it goes first: no node change arrives at a half-destroyed device.
+    // Last, so that they go first: no change arrives at a half-destroyed device.
     std::unique_ptr<IMixerFilter> filter_;
+    std::unique_ptr<ISoftwareMixer> softwareMixer_;
 };
 
 } // namespace krv5mixer

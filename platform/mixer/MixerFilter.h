@@ -1,10 +1,12 @@
 // What the mixer backend needs of a card: its topology filter (the description,
-// property requests and node-change events) and the card's 3D-sound switch.
+// property requests and node-change events), the card's 3D-sound switch and the
+// store of its software mixer's values.
 // Implemented over the card host's transport, and in process over a started
 // card for the host tests.
 #pragma once
 
 #include "common/KsProtocol.h"
+#include "platform/mixer/SoftwareMixer.h"
 
 #include <cstdint>
 #include <functional>
@@ -51,6 +53,11 @@ public:
     virtual bool Listen(NodeChangeSink sink, std::string* error) = 0;
     // Whether the card runs with 3D sound (its setting as the card reports it).
     virtual bool ReadThreeDSound(bool* on, std::string* error) = 0;
+    // Where the card's software-mixer values live; by default in this process.
+    virtual std::unique_ptr<ISoftwareMixer> OpenSoftwareMixer(std::string* /*error*/)
+    {
+        return std::make_unique<LocalSoftwareMixer>();
+    }
 };
 
 // The cards whose mixers the backend offers, in the card host's order.

@@ -19,6 +19,7 @@ enum class MixerResult : uint32_t {
     InvalidHandle = 5,
     NoDriver = 6,
     NoMemory = 7,
+    NotSupported = 8,
     InvalidFlag = 10,
     InvalidParameter = 11,
     InvalidLine = 1024,

@@ -1,11 +1,13 @@
 #include "platform/mixer/TransportFilter.h"
 
 #include "platform/mixer/LineNames.h"
+#include "platform/mixer/SoftwareMixerProtocol.h"
 #include "platform/mixer/ThreeDSoundQuery.h"
 
 #include "common/ControlProtocol.h"
 #include "transport/ControlClient.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace krv5mixer {
@@ -226,6 +228,118 @@ bool TransportFilter::ReadThreeDSound(bool* on, std::string* error)
         return status.status;
     };
     return QueryThreeDSound(call, cardIndex_, on, error);
+}
+
+std::unique_ptr<ISoftwareMixer> TransportFilter::OpenSoftwareMixer(std::string* error)
+{
+    return TransportSoftwareMixer::Open(address_, cardIndex_, error);
+}
+
+std::unique_ptr<TransportSoftwareMixer> TransportSoftwareMixer::Open(const transport::CardAddress& address,
+                                                                     size_t cardIndex, std::string* error)
+{
+    std::unique_ptr<transport::ControlClient> client =
+        transport::ControlClient::Open(address, kSoftwareMixerPath, error);
+    if (!client) {
+        return nullptr;
+    }
+    return std::unique_ptr<TransportSoftwareMixer>(new TransportSoftwareMixer(address, cardIndex, std::move(client)));
+}
+
+TransportSoftwareMixer::TransportSoftwareMixer(const transport::CardAddress& address, size_t cardIndex,
+                                               std::unique_ptr<transport::ControlClient> client)
+    : address_(address), card_(static_cast<uint32_t>(cardIndex)), client_(std::move(client))
+{
+}
+
+TransportSoftwareMixer::~TransportSoftwareMixer()
+{
+    stopping_ = true;
+    if (events_) {
+        events_->Close();  // the waiting request completes cancelled
+    }
+    if (eventThread_.joinable()) {
+        eventThread_.join();
+    }
+}
+
+int32_t TransportSoftwareMixer::Changes(transport::ControlClient& client, bool wait,
+                                        std::vector<KeptValue>* values)
+{
+    const SoftwareMixerWait request{card_, wait ? 1u : 0u, since_};
+    auto answer = std::make_unique<SoftwareMixerChanges>();
+    const transport::IoStatus status =
+        client.Call(IOCTL_SOFTWARE_MIXER_CHANGES, &request, sizeof request, answer.get(), sizeof *answer);
+    values->clear();
+    if (!status.Succeeded()) {
+        return status.status;
+    }
+    if (status.information < sizeof *answer || answer->count > kSoftwareMixerMaxValues) {
+        return transport::kStatusInvalidParameter;
+    }
+    for (uint32_t i = 0; i < answer->count; ++i) {
+        const SoftwareMixerValue& value = answer->values[i];
+        const size_t count = std::min<size_t>(value.count, kSoftwareMixerMaxChannels);
+        values->push_back({std::string(value.name, strnlen(value.name, sizeof value.name)),
+                           std::vector<uint32_t>(value.values, value.values + count), value.generation});
+    }
+    since_ = answer->generation;
+    return status.status;
+}
+
+bool TransportSoftwareMixer::Load(std::vector<KeptValue>* values, std::string* error)
+{
+    const int32_t status = Changes(*client_, false, values);
+    if (status < 0) {
+        *error = "the card host keeps no software mixer (" + StatusText(status) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool TransportSoftwareMixer::Store(KeptValue* value)
+{
+    SoftwareMixerValue record{};
+    if (value->name.size() >= sizeof record.name || value->values.empty() ||
+        value->values.size() > kSoftwareMixerMaxChannels) {
+        return false;
+    }
+    record.card = card_;
+    value->name.copy(record.name, sizeof record.name - 1);
+    record.count = static_cast<uint32_t>(value->values.size());
+    std::copy(value->values.begin(), value->values.end(), record.values);
+    uint64_t generation = 0;
+    const transport::IoStatus status =
+        client_->Call(IOCTL_SOFTWARE_MIXER_SET, &record, sizeof record, &generation, sizeof generation);
+    if (!status.Succeeded() || status.information < sizeof generation) {
+        return false;
+    }
+    value->generation = generation;
+    return true;
+}
+
+bool TransportSoftwareMixer::Listen(KeptChangeSink sink, std::string* error)
+{
+    events_ = transport::ControlClient::Open(address_, kSoftwareMixerPath, error);
+    if (!events_) {
+        return false;
+    }
+    eventThread_ = std::thread([this, sink = std::move(sink)] { WaitForChanges(sink); });
+    return true;
+}
+
+// Ends when the connection closes or the store refuses.
+void TransportSoftwareMixer::WaitForChanges(KeptChangeSink sink)
+{
+    std::vector<KeptValue> values;
+    while (!stopping_) {
+        if (Changes(*events_, true, &values) < 0) {
+            return;
+        }
+        for (const KeptValue& value : values) {
+            sink(value);
+        }
+    }
 }
 
 bool TransportCards::Count(size_t* count, std::string* error)

@@ -1,7 +1,8 @@
 // The cards of a card host as the mixer backend reaches them over the transport:
 // each card's topology filter (found among the host's device interfaces), its
 // property requests, its node-change events (one waiting request on a connection
-// of its own), and the card's 3D-sound setting through the control device.
+// of its own), the card's 3D-sound setting through the control device, and the
+// card host's store of the software mixer's values.
 #pragma once
 
 #include "platform/mixer/MixerFilter.h"
@@ -12,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace transport {
 class ControlClient;
@@ -31,6 +33,7 @@ public:
     int32_t Property(const void* request, uint32_t requestSize, void* value, uint32_t* valueSize) override;
     bool Listen(NodeChangeSink sink, std::string* error) override;
     bool ReadThreeDSound(bool* on, std::string* error) override;
+    std::unique_ptr<ISoftwareMixer> OpenSoftwareMixer(std::string* error) override;
 
 private:
     TransportFilter(const transport::CardAddress& address, std::string path, size_t cardIndex,
@@ -42,6 +45,35 @@ private:
     size_t cardIndex_;
     std::unique_ptr<transport::ControlClient> client_;
     std::unique_ptr<transport::ControlClient> events_;
+    std::atomic<bool> stopping_{false};
+    std::thread eventThread_;
+};
+
+// One card's values in the card host's software-mixer store; changes are awaited
+// by one waiting request on a connection of its own.
+class TransportSoftwareMixer final : public ISoftwareMixer {
+public:
+    static std::unique_ptr<TransportSoftwareMixer> Open(const transport::CardAddress& address, size_t cardIndex,
+                                                        std::string* error);
+    ~TransportSoftwareMixer() override;
+
+    bool Load(std::vector<KeptValue>* values, std::string* error) override;
+    bool Store(KeptValue* value) override;
+    bool Listen(KeptChangeSink sink, std::string* error) override;
+
+private:
+    TransportSoftwareMixer(const transport::CardAddress& address, size_t cardIndex,
+                           std::unique_ptr<transport::ControlClient> client);
+    // The card's values stored after `since`; with wait, pends until there are some.
+    // Returns the NTSTATUS.
+    int32_t Changes(transport::ControlClient& client, bool wait, std::vector<KeptValue>* values);
+    void WaitForChanges(KeptChangeSink sink);
+
+    transport::CardAddress address_;
+    uint32_t card_;
+    std::unique_ptr<transport::ControlClient> client_;
+    std::unique_ptr<transport::ControlClient> events_;
+    std::atomic<uint64_t> since_{0};
     std::atomic<bool> stopping_{false};
     std::thread eventThread_;
 };

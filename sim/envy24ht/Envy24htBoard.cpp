@@ -15,7 +15,6 @@ Envy24htBoard::Envy24htBoard(const BoardConfig& config)
     bus_.Attach(interrupts_);
     bus_.Attach(eeprom_);
     bus_.Attach(gpio_);
-    bus_.Attach(peaks_);
     multitrack_.AttachTo(bus_);
 }
 
@@ -248,7 +247,7 @@ void Envy24htBoard::SetCaptureLimit(size_t frames)
 void Envy24htBoard::SetPeakLevel(unsigned index, uint8_t level)
 {
     const std::lock_guard lock(mutex_);
-    peaks_.SetLevel(index, level);
+    multitrack_.SetPeakLevel(index, level);
 }
 
 void Envy24htBoard::SetI2cNeverReady(bool stuck)

@@ -25,7 +25,6 @@
 #include "sim/envy24ht/I2cEeprom.h"
 #include "sim/envy24ht/InterruptStatus.h"
 #include "sim/envy24ht/Multitrack.h"
-#include "sim/envy24ht/PeakMeters.h"
 #include "sim/envy24ht/RegisterBus.h"
 #include "sim/envy24ht/SignalSource.h"
 
@@ -132,7 +131,6 @@ private:
     InterruptStatus interrupts_;
     I2cEeprom eeprom_;
     GpioPort gpio_;
-    PeakMeters peaks_;
     Multitrack multitrack_;
     RegisterBus bus_;
     Converters converters_;

@@ -1,5 +1,6 @@
 #include "sim/envy24ht/Multitrack.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,7 @@ void Multitrack::AttachTo(RegisterBus& bus)
     bus.Attach(spdifRecord_);
     bus.Attach(spdifPlayback_);
     bus.Attach(control_);
+    bus.Attach(peaks_);
 }
 
 uint32_t Multitrack::SampleRate(const RegisterFile& registers) const
@@ -86,10 +88,16 @@ void Multitrack::Step(const RegisterFile& registers, InterruptStatus& interrupts
     Record(spdifRecord_, inputs.spdif, cycle);
 
     const OutputRouting routing = OutputRouting::Read(registers);
-    CaptureDac(routing, inputs, played);
-    if (SpdifTransmitterOn(registers)) {
-        CaptureSpdif(routing, inputs, played);
+    const auto dac = DacFrame(routing, inputs, played);
+    if (played.dacFed) {
+        dac_.Append(dac);
     }
+    const bool spdifFed = SpdifTransmitterOn(registers) && (played.spdifFed || played.dacFed);
+    const auto spdif = spdifFed ? SpdifFrame(routing, inputs, played) : std::array<uint32_t, kSpdifChannels>{};
+    if (spdifFed) {
+        spdifOut_.Append(spdif);
+    }
+    Meter(dac, spdif, inputs);
     const uint8_t mask = registers.Byte(M, kMaskOffset);
     interrupts.RaiseDma(static_cast<uint8_t>(cycle.periods & ~mask));
 }
@@ -145,26 +153,38 @@ void Multitrack::Fault(DmaEngine& engine, uint32_t address, InterruptStatus& int
     }
 }
 
-void Multitrack::CaptureDac(const OutputRouting& routing, const InputFrames& inputs, const Played& played)
+std::array<uint32_t, Multitrack::kDacChannels> Multitrack::DacFrame(const OutputRouting& routing,
+                                                                   const InputFrames& inputs, const Played& played)
 {
-    if (!played.dacFed) {
-        return;
+    std::array<uint32_t, kDacChannels> dac{};
+    if (played.dacFed) {
+        dac = played.dac;
+        dac[0] = OutputRouting::Sample(routing.frontLeft, dac[0], inputs);
+        dac[1] = OutputRouting::Sample(routing.frontRight, dac[1], inputs);
     }
-    std::array<uint32_t, kDacChannels> dac = played.dac;
-    dac[0] = OutputRouting::Sample(routing.frontLeft, dac[0], inputs);
-    dac[1] = OutputRouting::Sample(routing.frontRight, dac[1], inputs);
-    dac_.Append(dac);
+    return dac;
 }
 
-void Multitrack::CaptureSpdif(const OutputRouting& routing, const InputFrames& inputs, const Played& played)
+std::array<uint32_t, Multitrack::kSpdifChannels> Multitrack::SpdifFrame(const OutputRouting& routing,
+                                                                       const InputFrames& inputs,
+                                                                       const Played& played)
 {
-    if (!played.spdifFed && !played.dacFed) {
-        return;
-    }
     const uint32_t* pcm = played.spdifFed ? played.spdif.data() : played.dac.data();
-    const std::array spdif{OutputRouting::Sample(routing.spdifLeft, pcm[0], inputs),
-                           OutputRouting::Sample(routing.spdifRight, pcm[1], inputs)};
-    spdifOut_.Append(spdif);
+    return {OutputRouting::Sample(routing.spdifLeft, pcm[0], inputs),
+            OutputRouting::Sample(routing.spdifRight, pcm[1], inputs)};
+}
+
+void Multitrack::Meter(const std::array<uint32_t, kDacChannels>& dac,
+                       const std::array<uint32_t, kSpdifChannels>& spdif, const InputFrames& inputs)
+{
+    PeakMeters::Frame words{};
+    std::copy(dac.begin(), dac.end(), words.begin() + PeakMeters::kDacFirst);
+    std::copy(spdif.begin(), spdif.end(), words.begin() + PeakMeters::kSpdifOutFirst);
+    words[PeakMeters::kAdcFirst] = inputs.adc.left;
+    words[PeakMeters::kAdcFirst + 1] = inputs.adc.right;
+    words[PeakMeters::kSpdifInFirst] = inputs.spdif.left;
+    words[PeakMeters::kSpdifInFirst + 1] = inputs.spdif.right;
+    peaks_.Measure(words);
 }
 
 }  // namespace sim

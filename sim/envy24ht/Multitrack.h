@@ -15,6 +15,9 @@
 // takes the S/PDIF playback engine's frame while that engine moves, otherwise the
 // front pair the multichannel engine played, both routed as OutputRouting says.
 //
+// The peak meters follow the words the DAC and the S/PDIF transmitter take (zeros
+// while nothing feeds them) and both inputs, every clock (PeakMeters.h).
+//
 // The ADC input and the S/PDIF input give one frame per clock. The S/PDIF input
 // has a rate, or none (no signal: it gives zeros, and stops the clock while it is
 // the clock master); when it is not the master, the internal clock takes one of
@@ -27,6 +30,7 @@
 #include "sim/envy24ht/DmaEngine.h"
 #include "sim/envy24ht/InterruptStatus.h"
 #include "sim/envy24ht/OutputRouting.h"
+#include "sim/envy24ht/PeakMeters.h"
 #include "sim/envy24ht/RegisterBus.h"
 #include "sim/envy24ht/SampleClock.h"
 #include "sim/envy24ht/SignalSource.h"
@@ -57,7 +61,7 @@ public:
     Multitrack(const Multitrack&) = delete;
     Multitrack& operator=(const Multitrack&) = delete;
 
-    // The engines' registers and the start and pause bits join the bus; the
+    // The engines' registers, the start and pause bits and the peak meters join the bus; the
     // multitrack unit must outlive it.
     void AttachTo(RegisterBus& bus);
 
@@ -80,6 +84,8 @@ public:
     void SetCaptureLimit(size_t frames);
     CapturedAudio TakeDacOutput() { return dac_.Take(); }
     CapturedAudio TakeSpdifOutput() { return spdifOut_.Take(); }
+
+    void SetPeakLevel(unsigned index, uint8_t level) { peaks_.SetLevel(index, level); }
 
     uint32_t DmaFaultCount() const { return faultCount_; }
     const std::vector<DmaFault>& DmaFaults() const { return faults_; }
@@ -105,8 +111,13 @@ private:
     void Record(DmaEngine& engine, const StereoFrame& frame, Cycle& cycle);
     bool Account(DmaEngine& engine, const DmaTransfer& transfer, Cycle& cycle);
     void Fault(DmaEngine& engine, uint32_t address, InterruptStatus& interrupts);
-    void CaptureDac(const OutputRouting& routing, const InputFrames& inputs, const Played& played);
-    void CaptureSpdif(const OutputRouting& routing, const InputFrames& inputs, const Played& played);
+    // The frames the outputs take at this clock, zeros while nothing feeds them.
+    static std::array<uint32_t, kDacChannels> DacFrame(const OutputRouting& routing, const InputFrames& inputs,
+                                                       const Played& played);
+    static std::array<uint32_t, kSpdifChannels> SpdifFrame(const OutputRouting& routing, const InputFrames& inputs,
+                                                           const Played& played);
+    void Meter(const std::array<uint32_t, kDacChannels>& dac, const std::array<uint32_t, kSpdifChannels>& spdif,
+               const InputFrames& inputs);
 
     DmaEngine multichannel_;
     DmaEngine record_;
@@ -119,6 +130,7 @@ private:
     uint32_t spdifInRate_ = 0;
     AudioCapture dac_{kDacChannels};
     AudioCapture spdifOut_{kSpdifChannels};
+    PeakMeters peaks_;
     uint32_t faultCount_ = 0;
     std::vector<DmaFault> faults_;
 };

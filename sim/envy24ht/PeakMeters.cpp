@@ -1,9 +1,24 @@
 #include "sim/envy24ht/PeakMeters.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
 namespace sim {
+
+namespace {
+
+constexpr uint64_t kFullScale = uint64_t{1} << 31;
+constexpr unsigned kMaxLevel = 255;
+constexpr unsigned kDecayShift = 15;
+
+uint32_t Magnitude(uint32_t word)
+{
+    const auto sample = static_cast<int64_t>(static_cast<int32_t>(word));
+    return static_cast<uint32_t>(sample < 0 ? -sample : sample);
+}
+
+}  // namespace
 
 void PeakMeters::SetLevel(unsigned index, uint8_t level)
 {
@@ -11,7 +26,23 @@ void PeakMeters::SetLevel(unsigned index, uint8_t level)
         throw std::out_of_range("peak meter " + std::to_string(index) + " (the bank has " +
                                 std::to_string(kEntries) + ")");
     }
-    levels_[index] = level;
+    // The smallest magnitude that reads as the level.
+    held_[index] = static_cast<uint32_t>((level * kFullScale + kMaxLevel - 1) / kMaxLevel);
+}
+
+void PeakMeters::Measure(const Frame& words)
+{
+    for (unsigned i = 0; i < kEntries; ++i) {
+        held_[i] = std::max(Magnitude(words[i]), held_[i] - (held_[i] >> kDecayShift));
+    }
+}
+
+uint8_t PeakMeters::Level(unsigned index) const
+{
+    if (index >= kEntries) {
+        return 0;
+    }
+    return static_cast<uint8_t>(std::min<uint64_t>(held_[index] * uint64_t{kMaxLevel} / kFullScale, kMaxLevel));
 }
 
 bool PeakMeters::Claims(Block block, uint32_t offset) const
@@ -21,10 +52,7 @@ bool PeakMeters::Claims(Block block, uint32_t offset) const
 
 uint8_t PeakMeters::Peek(Block, uint32_t offset) const
 {
-    if (offset == kIndexOffset) {
-        return index_;
-    }
-    return index_ < kEntries ? levels_[index_] : 0;
+    return offset == kIndexOffset ? index_ : Level(index_);
 }
 
 void PeakMeters::Write(Block, uint32_t offset, uint8_t value)

@@ -442,6 +442,35 @@ TEST_F(MixerBackendTest, RefusedRequestsChangeNothing)
     EXPECT_EQ(Device().GetListTexts(front, &texts), MixerResult::InvalidParameter) << "a volume has no items";
 }
 
+// A value the card takes without keeping it (the S/PDIF record path has no mute;
+// a record gain may hold only while its source is selected) must not pass for a
+// change: the set is refused, or the value reads back as set.
+TEST_F(MixerBackendTest, ValuesTheCardDoesNotKeepAreRefused)
+{
+    Plug();
+    const uint32_t spdifMute = ControlId(1, 1, 0);
+    EXPECT_EQ(Set(spdifMute, {1}), MixerResult::NotSupported);
+    EXPECT_EQ(Get(spdifMute, 1), std::vector<uint32_t>{0});
+    EXPECT_EQ(Set(spdifMute, {0}), MixerResult::Ok) << "unmuted is what it is";
+
+    // Mix is selected at start; Mic, Aux, Line and CD are not.
+    for (const uint32_t source : {0u, 2u, 3u, 4u, 5u}) {
+        SCOPED_TRACE(source);
+        const uint32_t gain = ControlId(1, int(source), 0);
+        const std::vector<uint32_t> before = Get(gain, 2);
+        const std::vector<uint32_t> wanted = {40000, 20000};
+        const MixerResult result = Set(gain, wanted);
+        if (source == 0) {
+            EXPECT_EQ(result, MixerResult::Ok) << "the selected source's gain";
+        }
+        if (result == MixerResult::Ok) {
+            EXPECT_EQ(Get(gain, 2), wanted);
+        } else {
+            EXPECT_EQ(result, MixerResult::NotSupported);
+        }
+    }
+}
+
 // ---- Lines the backend keeps itself ---------------------------------------------------------
 
 TEST_F(MixerBackendTest, WaveAndSynthAreKeptByTheBackend)

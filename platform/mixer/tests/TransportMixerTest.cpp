@@ -7,8 +7,10 @@
 #include "cardhost/CardServer.h"
 #include "cardhost/CardSystem.h"
 #include "cardhost/KernelBackend.h"
+#include "cardhost/SoftwareMixerStore.h"
 #include "common/ControlProtocol.h"
 #include "platform/kernel/host/Clock.h"
+#include "platform/kernel/host/Registry.h"
 #include "transport/ControlClient.h"
 
 #include <gtest/gtest.h>
@@ -142,6 +144,55 @@ TEST_F(TransportMixerTest, AControlDeviceChangeReachesAMixerHandle)
     EXPECT_EQ(values[0], values[1]);
     EXPECT_LT(values[0], 0xFFFFu);
     EXPECT_EQ(system_->Close(handle), MixerResult::Ok);
+}
+
+// The Wave and Synth lines stand for the system's one software mixer: what one
+// program sets, every other program reads and hears of, and the card host keeps it
+// in its registry across a restart.
+TEST_F(TransportMixerTest, SoftwareMixerLinesAreOneForEveryProgram)
+{
+    auto other = std::make_unique<krv5mixer::MixerSystem>(
+        std::make_unique<krv5mixer::TransportCards>(server_.Address()));
+    ASSERT_EQ(other->DeviceCount(), 1u) << other->EnumerationError();
+    uint32_t handle = 0;
+    ASSERT_EQ(other->Open(0, Recorder(), &handle), MixerResult::Ok);
+
+    const LineInfo wave = Source(0, 0);
+    const LineInfo synth = Source(0, 1);
+    ASSERT_EQ(wave.shortName, "Wave");
+    ASSERT_EQ(synth.shortName, "Synth");
+    const uint32_t waveVolume = wave.controls.at(0);
+    const uint32_t synthMute = synth.controls.at(1);
+    krv5mixer::MixerDevice& device = *system_->Device(0);
+    ASSERT_EQ(device.SetValues(waveVolume, 2, {1234, 4321}), MixerResult::Ok);
+    ASSERT_EQ(device.SetValues(synthMute, 1, {1}), MixerResult::Ok);
+    EXPECT_TRUE(WaitForChange(waveVolume)) << "the other program hears of it";
+    EXPECT_TRUE(WaitForChange(synthMute));
+
+    std::vector<uint32_t> values;
+    ASSERT_EQ(other->Device(0)->GetValues(waveVolume, 2, &values), MixerResult::Ok);
+    EXPECT_EQ(values, (std::vector<uint32_t>{1234, 4321}));
+    ASSERT_EQ(other->Device(0)->GetValues(synthMute, 1, &values), MixerResult::Ok);
+    EXPECT_EQ(values, std::vector<uint32_t>{1});
+    EXPECT_EQ(other->Close(handle), MixerResult::Ok);
+
+    // A card host started anew on the same registry serves what was set.
+    const auto stored = kernel::Registry::QueryValue(cardhost::SoftwareMixerStore::CardKey(0), u"Wave Volume");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->data.size(), 8u);
+    cardhost::KernelBackend restartedBackend{cards_};
+    cardhost::CardServer restarted{restartedBackend};
+    transport::CardAddress any;
+    any.port = 0;
+    std::string error;
+    ASSERT_TRUE(restarted.Start(any, &error)) << error;
+    {
+        krv5mixer::MixerSystem later(std::make_unique<krv5mixer::TransportCards>(restarted.Address()));
+        ASSERT_EQ(later.DeviceCount(), 1u) << later.EnumerationError();
+        ASSERT_EQ(later.Device(0)->GetValues(waveVolume, 2, &values), MixerResult::Ok);
+        EXPECT_EQ(values, (std::vector<uint32_t>{1234, 4321}));
+    }
+    restarted.Stop();
 }
 
 } // namespace

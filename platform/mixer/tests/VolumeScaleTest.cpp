@@ -55,6 +55,34 @@ TEST(VolumeScaleTest, DbOutsideTheRangeReadsAsItsEnds)
     EXPECT_EQ(LevelToDb(kLevelMaximum + 1, dac), 0) << "a level beyond the top is the top";
 }
 
+// The level scale is linear in dB from the node's minimum (level 0) to its maximum
+// (65535): the middle level lies half way down the node's range.
+TEST(VolumeScaleTest, LevelsStandForAbsoluteDb)
+{
+    const struct {
+        const char* what;
+        DbRange range;
+        uint32_t level;
+        double db;
+    } cases[] = {
+        // -128 dB + 32768/65535 of 128 dB
+        {"DAC channel, middle", kRanges[1].range, 32768, -63.99902},
+        // -46.5 dB + 32768/65535 of 46.5 dB
+        {"AC'97 line, middle", kRanges[0].range, 32768, -23.24965},
+        {"DAC channel, a quarter", kRanges[1].range, 16384, -95.99951},
+        {"AC'97 line, one level up", kRanges[0].range, 1, -46.49929},
+        {"DAC channel, top", kRanges[1].range, kLevelMaximum, 0.0},
+        {"AC'97 line, bottom", kRanges[0].range, 0, -46.5},
+    };
+    constexpr double kHalfUnit = 0.5 / 65536;  // the rounding of 16.16 fixed point
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double db = LevelToDb(c.level, c.range) / 65536.0;
+        EXPECT_NEAR(db, c.db, kHalfUnit + 0.000005);
+        EXPECT_EQ(DbToLevel(Db(c.db), c.range), c.level);
+    }
+}
+
 TEST(VolumeScaleTest, AnEmptyRangeIsNoRange)
 {
     const DbRange cases[] = {{0, 0, 1}, {0, -5, 1}, {-5, 0, 0}};

@@ -1,5 +1,6 @@
 #include "sim/envy24ht/tests/DmaFixture.h"
 
+#include <cmath>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -253,6 +254,69 @@ TEST_F(OutputRoutes, CapturesKeepFramesUpToTheirLimitAndCountTheRest)
     board.SetCaptureLimit(0);
     Play(0x01);
     EXPECT_EQ(dac.Frames(), 0u);
+}
+
+// The meters as the driver reads them: select an entry, read its level.
+class PeakMeterBoard : public DmaBoard {
+protected:
+    static constexpr double kMinus3Db = 0.70794578;  // of full scale
+    static constexpr unsigned kCycle = 48;           // frames of a 1 kHz cycle at 48 kHz
+
+    std::array<unsigned, 20> Levels()
+    {
+        std::array<unsigned, 20> levels{};
+        for (unsigned i = 0; i < levels.size(); ++i) {
+            board.Write(M, 0x3E, 1, i);
+            levels[i] = board.Read(M, 0x3F, 1);
+        }
+        return levels;
+    }
+
+    static uint32_t SineWord(double amplitude, unsigned frame)
+    {
+        const double sample = amplitude * std::sin(2 * M_PI * frame / kCycle) * 2147483648.0;
+        return static_cast<uint32_t>(static_cast<int32_t>(std::lround(sample)));
+    }
+};
+
+TEST_F(PeakMeterBoard, OutputMetersFollowThePlayedSine)
+{
+    // Two channels: a -3 dBFS sine on the left, half of it inverted on the right.
+    for (unsigned f = 0; f < kCycle; ++f) {
+        memory->SetWord(kMemoryBase + 8 * f, SineWord(kMinus3Db, f));
+        memory->SetWord(kMemoryBase + 8 * f + 4, SineWord(-kMinus3Db / 2, f));
+    }
+    board.Write(M, 0x19, 1, 3);
+    Program(kMultichannel, kMemoryBase, 2 * kCycle, kCycle);
+    StartDma(kMultichannel.bit);
+    board.AdvanceFrames(4 * kCycle);
+
+    std::array<unsigned, 20> expected{};
+    expected[0] = expected[8] = 180;  // 255 x 0.708, the front pair and the S/PDIF output that carries it
+    expected[1] = expected[9] = 90;
+    EXPECT_EQ(Levels(), expected);
+}
+
+TEST_F(PeakMeterBoard, InputMetersFollowTheirSignalsAndFallInSilence)
+{
+    board.SetAdcInput(SignalSource::Tone(1000, kMinus3Db));
+    board.SetSpdifInput(SignalSource::Tone(1000, 0.5));
+    board.SetSpdifInputRate(48000);
+    board.AdvanceFrames(4 * kCycle);  // the inputs run whether or not anything records
+    std::array<unsigned, 20> expected{};
+    expected[10] = expected[11] = 180;
+    expected[18] = expected[19] = 127;
+    EXPECT_EQ(Levels(), expected) << "reading does not reset them";
+    EXPECT_EQ(Levels(), expected);
+
+    board.SetAdcInput({});
+    board.SetSpdifInput({});
+    board.AdvanceFrames(48000);  // one second: about 13 dB down
+    const unsigned fallen = Levels()[10];
+    EXPECT_GT(fallen, 180 / 10);
+    EXPECT_LT(fallen, 180 / 3);
+    board.AdvanceFrames(10 * 48000);
+    EXPECT_EQ(Levels(), (std::array<unsigned, 20>{}));
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # krv5mix against a real krv5-card of its own: the playback lines in the order the
 # mixer pages' line map expects (7.1 and 5.1 boards, 3D sound off and on), the
 # Front volume and the record selector reaching the simulated converters (read
-# back with krv5ctl board), a second program told of a change, and the errors.
+# back with krv5ctl board), the software mixer's lines kept across programs and a
+# card host restart, a second program told of a change, and the errors.
 #   krv5mix-test.sh KRV5CARD KRV5MIX KRV5CTL [RUNNER...]
 # RUNNER runs krv5mix, e.g. tools/wine/wine-run.sh for krv5mix.exe.
 set -u
@@ -82,6 +83,28 @@ krv5mix set "$front" 65535 16384
 [ "$(dac_register 0x01)" = "0x1A0" ] || fail "Front right DAC word $(dac_register 0x01), expected 0x1A0"
 krv5mix get "$front"
 expect 0 "channels 2: 65535 16384" "get returns the levels set"
+
+# The software mixer's lines are one for every program, and the card host keeps them.
+wave=$(control_id 0.0 0)
+synth_mute=$(control_id 0.1 1)
+krv5mix set "$wave" 1000 2000
+expect 0 "channels 2: 1000 2000" "set Wave volume"
+krv5mix set "$synth_mute" on
+krv5mix get "$wave"
+expect 0 "channels 2: 1000 2000" "the next program reads the Wave volume set"
+stop_card_host || fail "krv5-card did not stop"
+start
+krv5mix get "$wave"
+expect 0 "channels 2: 1000 2000" "the Wave volume outlives the card host"
+krv5mix get "$synth_mute"
+expect 0 "channels 1: 1" "the Synth mute outlives the card host"
+
+# A value the card would not keep is refused, not ignored.
+spdif_mute=$(awk '/mute "SPDIF Mute"/ { print $2; exit }' <<<"$(krv5mix list; echo "$out")")
+krv5mix set "$spdif_mute" 1
+expect 1 "setting control $spdif_mute: the card does not keep this value" "muting the S/PDIF record input"
+krv5mix get "$spdif_mute"
+expect 0 "channels 1: 0" "the S/PDIF record input stays unmuted"
 
 # The record selector: Line (item 4) and CD (item 5) as the ADC selector decodes them.
 selector=$(awk '/mux "Recording Source"/ { print $2; exit }' <<<"$(krv5mix list; echo "$out")")

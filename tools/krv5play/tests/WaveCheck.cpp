@@ -1,6 +1,8 @@
 // wavecheck: makes test WAV files and checks what the card made of them, for the
 // krv5play tests.
 //   wavecheck make OUT.wav CHANNELS BITS RATE FRAMES SEED
+//   wavecheck sine OUT.wav CHANNELS RATE FRAMES DBFS
+//                                       a 1 kHz sine at DBFS on every channel, 16 bits
 //   wavecheck dac IN.wav DAC.wav        DAC = IN in the board's channel order
 //   wavecheck spdif IN.wav SPDIF.wav    SPDIF = IN's front pair
 //   wavecheck record FED.wav REC.wav [mono]
@@ -10,7 +12,9 @@
 #include "tools/wavefile/WaveFile.h"
 #include "tools/wavefile/WaveWriter.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -58,6 +62,18 @@ int SameLength(const Audio& a, const Audio& b)
     return 0;
 }
 
+int Write(const std::string& path, const WaveFormat& format, const std::vector<uint8_t>& data)
+{
+    wavefile::WaveWriter writer;
+    std::string error;
+    if (!writer.Open(path, format, &error) || !writer.Append(data.data(), data.size(), &error) ||
+        !writer.Finish(&error)) {
+        std::fprintf(stderr, "wavecheck: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int Make(const std::string& path, unsigned channels, unsigned bits, unsigned rate, size_t frames, unsigned seed)
 {
     WaveFormat format;
@@ -70,14 +86,26 @@ int Make(const std::string& path, unsigned channels, unsigned bits, unsigned rat
         state = state * 1664525u + 1013904223u;
         byte = static_cast<uint8_t>(state >> 24);
     }
-    wavefile::WaveWriter writer;
-    std::string error;
-    if (!writer.Open(path, format, &error) || !writer.Append(data.data(), data.size(), &error) ||
-        !writer.Finish(&error)) {
-        std::fprintf(stderr, "wavecheck: %s\n", error.c_str());
-        return 1;
+    return Write(path, format, data);
+}
+
+int Sine(const std::string& path, unsigned channels, unsigned rate, size_t frames, double dbfs)
+{
+    WaveFormat format;
+    format.channels = static_cast<uint16_t>(channels);
+    format.bitsPerSample = 16;
+    format.sampleRate = rate;
+    const double amplitude = std::pow(10.0, dbfs / 20) * 32768;
+    std::vector<uint8_t> data;
+    for (size_t f = 0; f < frames; ++f) {
+        const long sample = std::lround(amplitude * std::sin(2 * M_PI * 1000.0 * double(f) / rate));
+        const auto word = static_cast<uint16_t>(std::clamp(sample, -32768L, 32767L));
+        for (unsigned c = 0; c < channels; ++c) {
+            data.push_back(static_cast<uint8_t>(word));
+            data.push_back(static_cast<uint8_t>(word >> 8));
+        }
     }
-    return 0;
+    return Write(path, format, data);
 }
 
 int CheckDac(const Audio& in, const Audio& dac)
@@ -168,6 +196,9 @@ int main(int argc, char** argv)
         return Make(argv[2], std::stoul(argv[3]), std::stoul(argv[4]), std::stoul(argv[5]), std::stoul(argv[6]),
                     std::stoul(argv[7]));
     }
+    if (command == "sine" && argc == 7) {
+        return Sine(argv[2], std::stoul(argv[3]), std::stoul(argv[4]), std::stoul(argv[5]), std::stod(argv[6]));
+    }
     if (command == "dac" && argc == 4) {
         return CheckDac(Load(argv[2]), Load(argv[3]));
     }
@@ -178,6 +209,7 @@ int main(int argc, char** argv)
         return CheckRecord(Load(argv[2]), Load(argv[3]), argc == 5);
     }
     std::fprintf(stderr, "usage: wavecheck make OUT.wav CHANNELS BITS RATE FRAMES SEED\n"
+                         "       wavecheck sine OUT.wav CHANNELS RATE FRAMES DBFS\n"
                          "       wavecheck dac IN.wav DAC.wav | spdif IN.wav SPDIF.wav\n"
                          "       wavecheck record FED.wav REC.wav [mono]\n");
     return 2;

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# krv5play against a krv5-card of its own: a 6-channel file comes out of the DAC in
+# krv5play against a krv5-card of its own: the peak meters read a playing sine's
+# level; a 6-channel file comes out of the DAC in
 # the board's channel order and its front pair out of the S/PDIF output; recordings
 # at 16 and 24 bits and in mono equal the fed ADC input; the S/PDIF input's rate is
 # measured; refused formats, bad files and bad command lines give their errors.
@@ -55,6 +56,22 @@ check() {  # wavecheck ARGS, described
 start_card_host_anywhere "$card_program" "$work/krv5-card.log" --settings "$work/settings.reg" \
   --spdif-in 48000 || exit 1
 export KRV5_CARD=$CARD_HOST_ADDRESS
+
+# ---- Peak meters: the S/PDIF input's half-scale tone, then a -3 dBFS sine while it plays ----
+krv5ctl meters
+expect 0 '' "reading the meters"
+grep -q '^meter  0: -144 dB' <<<"$out" || fail "the front-left meter is at -144 dB before anything plays"
+grep -q '^meter 18:   -6 dB' <<<"$out" || fail "the S/PDIF input's meter shows its half-scale tone: $out"
+"$wavecheck" sine "$work/sine.wav" 2 48000 192000 -3 || exit 1
+"$play_program" play "$work/sine.wav" >"$work/play.log" 2>&1 &
+player=$!
+seen=
+while [ -z "$seen" ] && kill -0 "$player" 2>/dev/null; do
+  krv5ctl meters
+  if grep -q '^meter  0:   -3 dB' <<<"$out" && grep -q '^meter  1:   -3 dB' <<<"$out"; then seen=1; fi
+done
+wait "$player" || fail "playing the sine: $(cat "$work/play.log")"
+[ -n "$seen" ] || fail "the front meters never read -3 dB while a -3 dBFS sine played; last: $out"
 
 # ---- Playback: channel order on the DAC, front pair on the S/PDIF output ---------------
 "$wavecheck" make "$work/six.wav" 6 16 48000 12000 1 || exit 1
