@@ -111,9 +111,22 @@ bool Multitrack::Idle() const
 void Multitrack::SkipIdle(uint64_t frames, const RegisterFile& registers)
 {
     const uint32_t rate = SampleRate(registers);
-    adc_.Skip(frames, rate);
-    if (spdifInRate_ != 0) {
-        spdifIn_.Skip(frames, rate);
+    const bool spdifInSilent = spdifInRate_ == 0 || spdifIn_.Silent();
+    if (adc_.Silent() && spdifInSilent) {
+        adc_.Skip(frames, rate);
+        if (spdifInRate_ != 0) {
+            spdifIn_.Skip(frames, rate);
+        }
+        peaks_.Decay(frames);
+        return;
+    }
+    // A live input still reaches the meters, directly and through any output it is
+    // routed to; the registers cannot change while the board's lock is held.
+    const OutputRouting routing = OutputRouting::Read(registers);
+    const Played nothingPlayed;
+    for (uint64_t frame = 0; frame < frames; ++frame) {
+        const InputFrames inputs{adc_.Next(rate), spdifInRate_ != 0 ? spdifIn_.Next(rate) : StereoFrame{}};
+        Meter(DacFrame(routing, inputs, nothingPlayed), {}, inputs);
     }
 }
 

@@ -37,6 +37,16 @@ void PeakMeters::Measure(const Frame& words)
     }
 }
 
+void PeakMeters::Decay(uint64_t frames)
+{
+    for (uint32_t& held : held_) {
+        // Below 2^15 a clock takes nothing more off.
+        for (uint64_t frame = 0; frame < frames && (held >> kDecayShift) != 0; ++frame) {
+            held -= held >> kDecayShift;
+        }
+    }
+}
+
 uint8_t PeakMeters::Level(unsigned index) const
 {
     if (index >= kEntries) {

@@ -36,6 +36,8 @@ public:
     // std::out_of_range for an index beyond the bank.
     void SetLevel(unsigned index, uint8_t level);
     void Measure(const Frame& words);
+    // That many sample clocks of silence on every entry, as many Measure calls would.
+    void Decay(uint64_t frames);
     uint8_t Level(unsigned index) const;
 
     bool Claims(Block block, uint32_t offset) const override;

@@ -49,6 +49,19 @@ StereoFrame SignalSource::Next(uint32_t sampleRate)
     return {};
 }
 
+bool SignalSource::Silent() const
+{
+    switch (kind_) {
+    case Kind::Tone:
+        return amplitude_ == 0.0;
+    case Kind::Samples:
+        return frames_.empty() || (!loop_ && next_ == frames_.size());
+    case Kind::Silence:
+        break;
+    }
+    return true;
+}
+
 void SignalSource::Skip(uint64_t frames, uint32_t sampleRate)
 {
     switch (kind_) {

@@ -34,6 +34,8 @@ public:
 
     // The frame of the next sample clock at that rate.
     StereoFrame Next(uint32_t sampleRate);
+    // Gives only silence from now on.
+    bool Silent() const;
     // Moves on by that many sample clocks as Next would, without making the frames.
     void Skip(uint64_t frames, uint32_t sampleRate);
 

@@ -297,6 +297,27 @@ TEST_F(PeakMeterBoard, OutputMetersFollowThePlayedSine)
     EXPECT_EQ(Levels(), expected);
 }
 
+// An idle board lets its meters fall in one go; they must land where clock after
+// clock of silence would have taken them.
+TEST(PeakMeters, DecayingAtOnceEqualsMeasuringSilence)
+{
+    for (const uint64_t frames : {0u, 1u, 1000u, 40000u, 400000u}) {
+        SCOPED_TRACE(frames);
+        PeakMeters atOnce;
+        for (unsigned i = 0; i < PeakMeters::kEntries; ++i) {
+            atOnce.SetLevel(i, static_cast<uint8_t>(255 - 12 * i));
+        }
+        PeakMeters clocked = atOnce;
+        atOnce.Decay(frames);
+        for (uint64_t frame = 0; frame < frames; ++frame) {
+            clocked.Measure({});
+        }
+        for (unsigned i = 0; i < PeakMeters::kEntries; ++i) {
+            EXPECT_EQ(atOnce.Level(i), clocked.Level(i)) << "entry " << i;
+        }
+    }
+}
+
 TEST_F(PeakMeterBoard, InputMetersFollowTheirSignalsAndFallInSilence)
 {
     board.SetAdcInput(SignalSource::Tone(1000, kMinus3Db));
