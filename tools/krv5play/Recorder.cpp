@@ -4,12 +4,14 @@
 #include "tools/krv5play/KsPin.h"
 #include "tools/krv5play/Progress.h"
 #include "tools/krv5play/RecordSource.h"
+#include "tools/krv5play/StopSignal.h"
 #include "tools/krv5play/WaveFilter.h"
 #include "tools/wavefile/WaveWriter.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -40,6 +42,7 @@ public:
 private:
     void SubmitReads();
     void FinishOldestRead();
+    void FinishFile();
 
     const RecordOptions& options_;
     WaveFormat format_;
@@ -86,7 +89,9 @@ void RecordSession::FinishOldestRead()
 {
     Read& read = reads_.front();
     const auto deadline = std::chrono::steady_clock::now() + kStallTimeout;
+    ThrowIfStopped();
     while (!read.call->WaitFor(kWaitSliceMs)) {
+        ThrowIfStopped();
         if (std::chrono::steady_clock::now() > deadline) {
             throw Failure("the card recorded nothing for 5 s (after " + std::to_string(writer_.Frames()) +
                           " frames)");
@@ -113,12 +118,24 @@ void RecordSession::Run()
     // Queued before the run so that the first frames recorded have a place to go.
     SubmitReads();
     pin_->SetState(kswire::KSSTATE_RUN);
-    while (!reads_.empty()) {
-        FinishOldestRead();
-        SubmitReads();
+    try {
+        while (!reads_.empty()) {
+            FinishOldestRead();
+            SubmitReads();
+        }
+    } catch (const Interrupted&) {
+        FinishFile();
+        std::fprintf(stderr, "krv5play: %s keeps the %llu frames recorded before the stop\n",
+                     options_.output.c_str(), static_cast<unsigned long long>(writer_.Frames()));
+        throw;
     }
     pin_->SetState(kswire::KSSTATE_STOP);
     progress_->Finish();
+    FinishFile();
+}
+
+void RecordSession::FinishFile()
+{
     std::string error;
     if (!writer_.Finish(&error)) {
         throw Failure(error);
