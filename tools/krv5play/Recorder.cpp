@@ -1,5 +1,6 @@
 #include "tools/krv5play/Recorder.h"
 
+#include "tools/krv5play/ClockRate.h"
 #include "tools/krv5play/Errors.h"
 #include "tools/krv5play/KsPin.h"
 #include "tools/krv5play/Progress.h"
@@ -43,8 +44,10 @@ private:
     void SubmitReads();
     void FinishOldestRead();
     void FinishFile();
+    void StartAtTheAskedRate();
 
     const RecordOptions& options_;
+    unsigned card_;
     WaveFormat format_;
     uint64_t totalBytes_ = 0;
     uint64_t requestedBytes_ = 0;
@@ -57,7 +60,7 @@ private:
 };
 
 RecordSession::RecordSession(const transport::CardAddress& address, unsigned card, const RecordOptions& options)
-    : options_(options)
+    : options_(options), card_(card)
 {
     format_.channels = options.channels;
     format_.bitsPerSample = options.bits;
@@ -67,8 +70,20 @@ RecordSession::RecordSession(const transport::CardAddress& address, unsigned car
     const std::string wave = FindFilter(address, card, "Wave");
     source_ = std::make_unique<RecordSource>(address, FindFilter(address, card, "Topology"), options.fromSpdif);
     pin_ = KsPin::Open(address, wave, kCapturePin, format_);
+}
+
+// The file is made only once the card runs at the rate its header will say.
+void RecordSession::StartAtTheAskedRate()
+{
+    pin_->SetState(kswire::KSSTATE_RUN);
+    const uint32_t rate = CardClockRate(card_);
+    if (rate != options_.rate) {
+        throw Failure("the card's clock runs at " + std::to_string(rate) + " Hz (another stream, the rate lock or "
+                      "the S/PDIF input holds it), not at the " + std::to_string(options_.rate) +
+                      " Hz asked for; nothing recorded");
+    }
     std::string error;
-    if (!writer_.Open(options.output, format_, &error)) {
+    if (!writer_.Open(options_.output, format_, &error)) {
         throw Failure(error);
     }
 }
@@ -117,7 +132,7 @@ void RecordSession::Run()
                                            format_.sampleRate);
     // Queued before the run so that the first frames recorded have a place to go.
     SubmitReads();
-    pin_->SetState(kswire::KSSTATE_RUN);
+    StartAtTheAskedRate();
     try {
         while (!reads_.empty()) {
             FinishOldestRead();

@@ -165,6 +165,18 @@ for rate in 32000 44100 96000 silence; do
 done
 krv5ctl set clock internal
 
+# ---- A recording rate the clock cannot take while another stream holds it ----------------
+"$wavecheck" make "$work/long44.wav" 2 16 44100 441000 7 || exit 1
+"$play_program" play "$work/long44.wav" 2>"$work/play44.err" &
+player=$!
+# Past its first second the stream runs, and the clock is its 44100 Hz.
+wait_for '^playing .*: [1-9][0-9.]* of' "$work/play44.err" || fail "the 44100 Hz player did not run"
+krv5play record "$work/held.wav" --seconds 0.2 --rate 48000
+expect 1 "the card's clock runs at 44100 Hz.*not at the 48000 Hz asked for" "recording at 48000 Hz over a 44100 Hz play"
+[ -e "$work/held.wav" ] && fail "a recording refused for its rate leaves a file"
+kill -TERM "$player"
+wait "$player"
+
 # ---- Stop signals: finished files, the record source given back ---------------------------
 selector=$("$mix_program" list | awk '/mux "Recording Source"/ { print $2; exit }')
 krv5mix get "$selector"
