@@ -139,6 +139,7 @@ void RecordSession::Run()
             SubmitReads();
         }
     } catch (const Interrupted&) {
+        progress_.reset();  // ends the progress line before the message
         FinishFile();
         std::fprintf(stderr, "krv5play: %s keeps the %llu frames recorded before the stop\n",
                      options_.output.c_str(), static_cast<unsigned long long>(writer_.Frames()));
