@@ -149,12 +149,62 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
     return true;
 }
 
+// The name a damaged settings file is kept under: "FILE.damaged", else the first
+// free "FILE.damaged-N", so that an older damaged copy is never overwritten.
+std::string DamagedCopyName(const std::string& file)
+{
+    const std::string base = file + ".damaged";
+    std::string name = base;
+    std::error_code ignored;
+    for (unsigned n = 2; std::filesystem::exists(name, ignored); ++n) {
+        name = base + "-" + std::to_string(n);
+    }
+    return name;
+}
+
+// A damaged file is moved aside rather than overwritten, so the user can still
+// look at what it held; the card host then starts with default settings.
+bool SetDamagedFileAside(const std::string& file, std::string* error)
+{
+    const std::string copy = DamagedCopyName(file);
+    std::error_code failure;
+    std::filesystem::rename(file, copy, failure);
+    if (failure) {
+        *error = "the settings file " + file + " is damaged and cannot be moved aside (" + failure.message() + ")";
+        return false;
+    }
+    std::fprintf(stderr,
+                 "krv5-card: the settings file %s is damaged (not a settings file); kept it as %s and "
+                 "starting with default settings\n",
+                 file.c_str(), copy.c_str());
+    return true;
+}
+
 bool OpenSettings(const std::string& file, std::string* error)
 {
+    namespace fs = std::filesystem;
+    std::error_code folderError;
+    fs::create_directories(fs::path(file).parent_path(), folderError);
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
-    if (!NT_SUCCESS(kernel::Registry::Open(file))) {
-        *error = "cannot use the settings file " + file + " (unreadable or not a settings file)";
+    if (fs::is_directory(file, ignored)) {
+        *error = "the settings file " + file + " is a directory";
+        return false;
+    }
+    NTSTATUS status = kernel::Registry::Open(file);
+    if (status == STATUS_FILE_CORRUPT_ERROR) {
+        if (!SetDamagedFileAside(file, error)) {
+            return false;
+        }
+        status = kernel::Registry::Open(file);
+    }
+    if (status == STATUS_ACCESS_DENIED) {
+        *error = "cannot write the settings file " + file +
+                 (folderError ? " (" + folderError.message() + ")" : std::string(" (its folder is not writable)")) +
+                 "; choose another with --settings FILE";
+        return false;
+    }
+    if (!NT_SUCCESS(status)) {
+        *error = "cannot read the settings file " + file;
         return false;
     }
     return true;
@@ -205,7 +255,8 @@ int main(int argc, char** argv)
     const sigset_t stopSignals = BlockStopSignals();
     kernel::SetClockMode(kernel::ClockMode::Real);
     if (!OpenSettings(options.settingsFile, &error)) {
-        return Fail(error);
+        std::fprintf(stderr, "krv5-card: %s\n", error.c_str());
+        return 2;
     }
 
     cardhost::CardSystem cards;

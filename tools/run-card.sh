@@ -10,7 +10,7 @@ set -uo pipefail
 
 usage() {
   cat <<'USAGE'
-usage: tools/run-card.sh [--once] [--board 7.1|5.1] [--listen HOST:PORT] [--settings FILE]
+usage: tools/run-card.sh [--once] [--board 7.1|5.1] [--listen HOST:PORT] [--settings FILE] [krv5-card options]
   --once        show the card and stop (the default when not on a terminal)
   other options are passed to krv5-card (see build/host/bin/krv5-card --help)
 USAGE
@@ -26,7 +26,8 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --once) once=1; shift ;;
     -h|--help) usage; exit 0 ;;
-    --board|--listen|--settings|--ssid|--cards) card_args+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
+    # Every option of krv5-card takes a value; krv5-card itself judges both.
+    --*) card_args+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
     *) echo "run-card: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
   esac
 done

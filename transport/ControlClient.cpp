@@ -13,6 +13,9 @@ std::string FormatStatus(int32_t status)
 {
     char text[24];
     std::snprintf(text, sizeof text, "status 0x%08X", static_cast<uint32_t>(status));
+    if (status == kStatusIoTimeout) {
+        return std::string("no answer within the timeout, ") + text;
+    }
     return text;
 }
 
@@ -84,7 +87,8 @@ void PendingCall::Complete(const IoStatus& status, const std::vector<uint8_t>* r
 
 // ---- ControlClient ----------------------------------------------------------------
 
-ControlClient::ControlClient(Socket socket) : socket_(std::move(socket))
+ControlClient::ControlClient(Socket socket)
+    : socket_(std::move(socket)), callTimeoutMs_(CallTimeoutFromEnvironment())
 {
     reader_ = std::thread([this] { ReadReplies(); });
 }
@@ -251,7 +255,20 @@ std::shared_ptr<PendingCall> ControlClient::Start(uint32_t code, const void* inp
 IoStatus ControlClient::Call(uint32_t code, const void* input, uint32_t inputLength, void* output,
                              uint32_t outputLength)
 {
-    return Start(code, input, inputLength, output, outputLength)->Wait();
+    return Await(Start(code, input, inputLength, output, outputLength));
+}
+
+IoStatus ControlClient::Await(const std::shared_ptr<PendingCall>& call)
+{
+    const uint32_t timeout = callTimeoutMs_;
+    if (timeout == kNoCallTimeout || call->WaitFor(timeout)) {
+        return call->Wait();
+    }
+    Cancel(*call);
+    // Claims the call, so that a reply coming later never reaches the caller's
+    // output, which may be gone by then; a reply that won the race stands.
+    call->Complete({kStatusIoTimeout, 0}, nullptr);
+    return call->Wait();
 }
 
 void ControlClient::Cancel(const PendingCall& call)
@@ -280,9 +297,8 @@ void ControlClient::Cancel(const PendingCall& call)
 IoStatus ControlClient::Exchange(Frame frame, std::vector<uint8_t>* reply)
 {
     std::vector<uint8_t> bytes(reply != nullptr ? kMaxPayloadBytes : 0);
-    const IoStatus status = Submit(std::move(frame), bytes.data(), static_cast<uint32_t>(bytes.size()),
-                                   PendingCall::ReplyKind::Buffered, {})
-                                ->Wait();
+    const IoStatus status = Await(Submit(std::move(frame), bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                         PendingCall::ReplyKind::Buffered, {}));
     if (reply != nullptr) {
         bytes.resize(status.information);
         *reply = std::move(bytes);

@@ -7,10 +7,12 @@
 
 #include "common/KsProtocol.h"
 #include "transport/BoardAudio.h"
+#include "transport/CallTimeout.h"
 #include "transport/CardAddress.h"
 #include "transport/Frame.h"
 #include "transport/Socket.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -26,10 +28,11 @@ namespace transport {
 // NTSTATUS values the client side produces itself.
 inline constexpr int32_t kStatusSuccess = 0;
 inline constexpr int32_t kStatusInvalidParameter = static_cast<int32_t>(0xC000000D);
+inline constexpr int32_t kStatusIoTimeout = static_cast<int32_t>(0xC00000B5);
 inline constexpr int32_t kStatusCancelled = static_cast<int32_t>(0xC0000120);
 inline constexpr int32_t kStatusConnectionDisconnected = static_cast<int32_t>(0xC000020C);
 
-// "status 0xC0000001", for messages.
+// "status 0xC0000001", for messages; a call that timed out says so in words.
 std::string FormatStatus(int32_t status);
 
 struct IoStatus {
@@ -93,8 +96,13 @@ public:
     ControlClient(const ControlClient&) = delete;
     ControlClient& operator=(const ControlClient&) = delete;
 
+    // Synchronous: waits for the reply at most the call timeout, then gives the call
+    // up (asking the host to cancel it) and returns kStatusIoTimeout.
     IoStatus Call(uint32_t code, const void* input, uint32_t inputLength, void* output,
                   uint32_t outputLength);
+    // Milliseconds, kNoCallTimeout to wait for ever; a new client takes the process's
+    // setting ($KRV5_CARD_TIMEOUT). Overlapped calls are never limited.
+    void SetCallTimeout(uint32_t milliseconds) { callTimeoutMs_ = milliseconds; }
     std::shared_ptr<PendingCall> Start(uint32_t code, const void* input, uint32_t inputLength,
                                        void* output, uint32_t outputLength,
                                        std::function<void()> onComplete = {});
@@ -120,6 +128,8 @@ private:
     explicit ControlClient(Socket socket);
     // Sends a handle-less request and waits for its reply.
     IoStatus Exchange(Frame frame, std::vector<uint8_t>* reply);
+    // Waits for a call within the call timeout.
+    IoStatus Await(const std::shared_ptr<PendingCall>& call);
     IoStatus BoardAudio(uint32_t cardIndex, BoardAudioOp op, std::vector<uint8_t> payload,
                         std::vector<uint8_t>* reply = nullptr);
     IoStatus TakeOutput(uint32_t cardIndex, BoardAudioOp op, uint32_t maxFrames, CapturedBlock* block);
@@ -135,6 +145,7 @@ private:
     uint32_t nextId_ = 1;
     bool closed_ = false;
     bool disconnected_ = false;  // the reader saw the connection end
+    std::atomic<uint32_t> callTimeoutMs_;
     std::thread reader_;
 };
 

@@ -191,6 +191,8 @@ bool TransportFilter::Listen(NodeChangeSink sink, std::string* error)
     if (!events_) {
         return false;
     }
+    // A change may take any time to come: the event request waits for it.
+    events_->SetCallTimeout(transport::kNoCallTimeout);
     eventThread_ = std::thread([this, sink = std::move(sink)] { WaitForEvents(sink); });
     return true;
 }

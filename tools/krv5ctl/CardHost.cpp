@@ -1,5 +1,6 @@
 #include "tools/krv5ctl/CardHost.h"
 
+#include "tools/krv5ctl/CommandLine.h"
 #include "tools/krv5ctl/Errors.h"
 #include "transport/ControlClient.h"
 
@@ -27,9 +28,9 @@ transport::CardAddress CardHostAddress()
 std::string NoCardHostMessage(const transport::CardAddress& address)
 {
     const std::string where = address.ToString();
-    return "no card host answers at " + where + " (" + transport::kCardAddressVariable +
-           "); start one with: krv5-card --listen " + where + ", or set " + transport::kCardAddressVariable +
-           " to the address of a running one";
+    return "no card host answers at " + where + " (" + transport::kCardAddressVariable + ") within " +
+           CallTimeoutText() + " (--timeout); start one with: krv5-card --listen " + where + ", or set " +
+           transport::kCardAddressVariable + " to the address of a running one";
 }
 
 std::string QueryBoardReport(unsigned card, bool json)

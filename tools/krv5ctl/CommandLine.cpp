@@ -1,6 +1,7 @@
 #include "tools/krv5ctl/CommandLine.h"
 
 #include "tools/krv5ctl/Errors.h"
+#include "transport/CallTimeout.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -22,6 +23,32 @@ unsigned ParseCard(const std::string& text)
 }
 
 } // namespace
+
+uint32_t ParseTimeout(const std::string& text)
+{
+    uint32_t milliseconds = 0;
+    if (!transport::ParseCallTimeout(text, &milliseconds)) {
+        throw UsageError("--timeout takes seconds (0 to " + std::to_string(transport::kMaxCallTimeoutSeconds) +
+                         ", 0 waits for ever), not '" + text + "'");
+    }
+    return milliseconds;
+}
+
+void ApplyCallTimeout(std::optional<uint32_t> given)
+{
+    if (given) {
+        transport::SetCallTimeoutForProcess(*given);
+    } else if (std::getenv(transport::kCallTimeoutVariable) == nullptr) {
+        transport::SetCallTimeoutForProcess(kDefaultTimeoutMs);
+    }
+}
+
+std::string CallTimeoutText()
+{
+    const uint32_t milliseconds = transport::CallTimeoutFromEnvironment();
+    return milliseconds == transport::kNoCallTimeout ? "no time limit"
+                                                     : transport::DescribeCallTimeout(milliseconds);
+}
 
 bool ParseNumber(const std::string& text, unsigned long max, unsigned long* value)
 {
@@ -59,6 +86,13 @@ Invocation ParseCommandLine(int argc, const char* const* argv)
                 throw UsageError("--card needs a card index");
             }
             invocation.card = ParseCard(argv[++i]);
+        } else if (arg.starts_with("--timeout=")) {
+            invocation.timeoutMs = ParseTimeout(arg.substr(10));
+        } else if (arg == "--timeout") {
+            if (i + 1 >= argc) {
+                throw UsageError("--timeout needs a number of seconds");
+            }
+            invocation.timeoutMs = ParseTimeout(argv[++i]);
         } else {
             throw UsageError("unknown option " + arg);
         }

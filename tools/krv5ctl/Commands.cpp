@@ -262,7 +262,7 @@ const Command& LookUpCommand(const std::string& name)
 std::string GeneralHelp()
 {
     std::string text =
-        "usage: krv5ctl [--card N] [--json] COMMAND [ARGS]\n"
+        "usage: krv5ctl [--card N] [--json] [--timeout S] COMMAND [ARGS]\n"
         "Reads and changes the settings of Vantrel sound cards through the krv5 driver's\n"
         "control library; without the card, through a running krv5-card.\n"
         "\ncommands:\n";
@@ -275,11 +275,13 @@ std::string GeneralHelp()
     return text + "\noptions:\n"
                   "  --card N   the card to use, by index (default 0)\n"
                   "  --json     machine-readable output; errors go to stderr as {\"error\": ...}\n"
+                  "  --timeout S  how long to wait for each answer of the card host, in seconds\n"
+                  "             (default $KRV5_CARD_TIMEOUT, else 5; 0 waits for ever)\n"
                   "  --help     this text, or with a command that command's\n"
                   "\nenvironment:\n"
                   "  KRV5_CARD  the card host's address, HOST:PORT (default 127.0.0.1:47150)\n"
                   "\nexit status: 0 done; 1 the command failed (unknown setting, a value refused, no card\n"
-                  "host, no such card); 2 the command line is wrong\n";
+                  "host or no answer in time, no such card); 2 the command line is wrong\n";
 }
 
 std::string SettingsHelp(bool forSet)

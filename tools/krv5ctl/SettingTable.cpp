@@ -143,7 +143,8 @@ std::span<const Setting> AllSettings() { return kSettings; }
 
 const Setting* FindSetting(std::string_view name)
 {
-    const auto it = std::ranges::find(kSettings, name, &Setting::name);
+    const auto it =
+        std::ranges::find_if(kSettings, [name](const Setting& setting) { return SameName(name, setting.name); });
     return it == std::end(kSettings) ? nullptr : &*it;
 }
 

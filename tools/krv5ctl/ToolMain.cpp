@@ -44,7 +44,9 @@ int RunTool(const char* toolName, int argc, char** argv, CommandRunner run)
 {
     const bool json = WantsJson(argc, argv);
     try {
-        run(ParseCommandLine(argc, argv));
+        const Invocation invocation = ParseCommandLine(argc, argv);
+        ApplyCallTimeout(invocation.timeoutMs);
+        run(invocation);
         return 0;
     } catch (const UsageError& error) {
         return Report(toolName, error.what(), kExitUsage, json);

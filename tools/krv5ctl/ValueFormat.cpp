@@ -2,6 +2,8 @@
 
 #include "tools/krv5ctl/CommandLine.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -27,10 +29,16 @@ std::string JoinAlternatives(const std::vector<std::string>& choices)
 
 } // namespace
 
+bool SameName(std::string_view typed, std::string_view name)
+{
+    const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+    return std::ranges::equal(typed, name, {}, lower, lower);
+}
+
 std::optional<unsigned long> ValueFormat::Parse(std::string_view text) const
 {
     for (const NamedValue& named : names_) {
-        if (named.name == text) {
+        if (SameName(text, named.name)) {
             return named.value;
         }
     }

@@ -9,6 +9,9 @@
 
 namespace krv5ctl {
 
+// Names on the command line match in any case: "SPDIF" is "spdif".
+bool SameName(std::string_view typed, std::string_view name);
+
 struct NamedValue {
     std::string_view name;
     unsigned long value;

@@ -32,7 +32,7 @@ using krv5mixer::MixerResult;
 using Args = std::span<const std::string>;
 
 constexpr char kHelp[] =
-    "usage: krv5mix [--card N] [--json] COMMAND [ARGS]\n"
+    "usage: krv5mix [--card N] [--json] [--timeout S] COMMAND [ARGS]\n"
     "\n"
     "The mixer device of a card served by krv5-card, as the mixer interface shows it\n"
     "to programs (device \"Vantrel Wave\"): destinations, source lines and controls.\n"
@@ -52,6 +52,8 @@ constexpr char kHelp[] =
     "options:\n"
     "  --card N   the mixer device of the N-th card (default 0)\n"
     "  --json     machine-readable output (errors too, on stderr)\n"
+    "  --timeout S  how long to wait for each answer of the card host, in seconds\n"
+    "             (default $KRV5_CARD_TIMEOUT, else 5; 0 waits for ever)\n"
     "  --help     this text\n"
     "\n"
     "The card host is the one $KRV5_CARD names (HOST:PORT, default 127.0.0.1:47150).\n"
@@ -115,8 +117,11 @@ public:
         }
         system_ = std::make_unique<krv5mixer::MixerSystem>(std::make_unique<krv5mixer::TransportCards>(address));
         const uint32_t count = system_->DeviceCount();
+        const std::string why = system_->EnumerationError();
+        if (count == 0 && !why.empty()) {
+            throw CommandFailed("cannot reach the mixer devices: " + why);  // no card host, or no answer
+        }
         if (card >= count) {
-            const std::string why = system_->EnumerationError();
             throw CommandFailed("no mixer device " + std::to_string(card) + " on the card host at " +
                                 address.ToString() + " (" + std::to_string(count) + " found" +
                                 (why.empty() ? "" : "; " + why) + ")");

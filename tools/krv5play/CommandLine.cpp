@@ -1,12 +1,14 @@
 #include "tools/krv5play/CommandLine.h"
 
 #include "tools/krv5play/Errors.h"
+#include "transport/CallTimeout.h"
 #include "transport/CardAddress.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 namespace krv5play {
@@ -67,14 +69,63 @@ void SetPositional(std::string& slot, const std::string& word, const char* what)
     slot = word;
 }
 
-void ParseCommon(CommandLine& line, const std::string& option, Words& words)
+uint32_t ParseRate(const std::string& text)
+{
+    std::string rates;
+    for (const uint32_t rate : kRecordRates) {
+        if (std::to_string(rate) == text) {
+            return rate;
+        }
+        rates += (rates.empty() ? "" : ", ") + std::to_string(rate);
+    }
+    throw UsageError("--rate takes a rate the card records at (" + rates + "), not '" + text + "'");
+}
+
+// The options every command takes, before or after the command. True for --help.
+bool ParseCommon(CommandLine& line, const std::string& option, Words& words)
 {
     if (option == "--card") {
         line.card = static_cast<unsigned>(ParseNumber(option, words.Value(option), 0, 3));
+    } else if (option == "--timeout") {
+        const std::string text = words.Value(option);
+        uint32_t milliseconds = 0;
+        if (!transport::ParseCallTimeout(text, &milliseconds)) {
+            throw UsageError("--timeout takes seconds (0 waits for ever), not '" + text + "'");
+        }
+        line.timeoutMs = milliseconds;
     } else if (option == "--help" || option == "-h") {
-        line.command = Command::Help;
+        return true;
     } else {
         throw UsageError("unknown option '" + option + "'");
+    }
+    return false;
+}
+
+// A common option after the command; --help there shows the help.
+void TakeCommon(CommandLine& line, const std::string& option, Words& words)
+{
+    if (ParseCommon(line, option, words)) {
+        line.command = Command::Help;
+    }
+}
+
+// Also through another spelling of the same path, or a link to the file.
+bool SameFile(const std::string& a, const std::string& b)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::equivalent(a, b, error)) {
+        return true;
+    }
+    const fs::path left = fs::weakly_canonical(a, error);
+    const fs::path right = error ? fs::path() : fs::weakly_canonical(b, error);
+    return !error && left == right;
+}
+
+void RefuseSameFile(const std::string& a, const std::string& b, const std::string& message)
+{
+    if (!a.empty() && !b.empty() && SameFile(a, b)) {
+        throw UsageError(message + " (" + b + ")");
     }
 }
 
@@ -86,15 +137,24 @@ void ParsePlay(CommandLine& line, Words& words)
             line.play.dacOutput = words.Value(word);
         } else if (word == "--spdif") {
             line.play.spdifOutput = words.Value(word);
+        } else if (word == "--strict") {
+            line.play.strict = true;
         } else if (IsOption(word)) {
-            ParseCommon(line, word, words);
+            TakeCommon(line, word, words);
         } else {
             SetPositional(line.play.input, word, "input file");
         }
     }
-    if (line.command == Command::Play && line.play.input.empty()) {
+    if (line.command != Command::Play) {
+        return;
+    }
+    const PlayOptions& play = line.play;
+    if (play.input.empty()) {
         throw UsageError("play needs a WAV file to play");
     }
+    RefuseSameFile(play.input, play.dacOutput, "--capture would overwrite the file it plays");
+    RefuseSameFile(play.input, play.spdifOutput, "--spdif would overwrite the file it plays");
+    RefuseSameFile(play.dacOutput, play.spdifOutput, "--capture and --spdif name the same file");
 }
 
 void ParseRecord(CommandLine& line, Words& words)
@@ -114,7 +174,7 @@ void ParseRecord(CommandLine& line, Words& words)
         } else if (word == "--channels") {
             r.channels = static_cast<uint16_t>(ParseNumber(word, words.Value(word), 1, 2));
         } else if (word == "--rate") {
-            r.rate = static_cast<uint32_t>(ParseNumber(word, words.Value(word), 8000, 96000));
+            r.rate = ParseRate(words.Value(word));
         } else if (word == "--from") {
             const std::string from = words.Value(word);
             if (from != "adc" && from != "spdif") {
@@ -122,7 +182,7 @@ void ParseRecord(CommandLine& line, Words& words)
             }
             r.fromSpdif = from == "spdif";
         } else if (IsOption(word)) {
-            ParseCommon(line, word, words);
+            TakeCommon(line, word, words);
         } else {
             SetPositional(r.output, word, "output file");
         }
@@ -141,7 +201,7 @@ void ParseFeed(CommandLine& line, Words& words)
         } else if (word == "--adc") {
             line.feed.adc = words.Value(word);
         } else if (IsOption(word)) {
-            ParseCommon(line, word, words);
+            TakeCommon(line, word, words);
         } else {
             throw UsageError("feed takes no file of its own: '" + word + "' (use --adc FILE.wav)");
         }
@@ -156,13 +216,21 @@ void ParseFeed(CommandLine& line, Words& words)
 CommandLine ParseCommandLine(int argc, const char* const* argv)
 {
     CommandLine line;
-    if (argc < 2) {
-        throw UsageError("no command given");
+    Words words(argc, argv, 1);
+    std::string command;
+    bool help = false;
+    while (!words.Done() && command.empty() && !help) {
+        const std::string word = words.Next();
+        if (IsOption(word)) {
+            help = ParseCommon(line, word, words);
+        } else {
+            command = word;
+        }
     }
-    const std::string command = argv[1];
-    Words words(argc, argv, 2);
-    if (command == "--help" || command == "-h" || command == "help") {
+    if (help || command == "help") {
         line.command = Command::Help;
+    } else if (command.empty()) {
+        throw UsageError("no command given");
     } else if (command == "play") {
         line.command = Command::Play;
         ParsePlay(line, words);
@@ -181,10 +249,11 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
 void PrintHelp()
 {
     std::printf(
-        "usage: krv5play play IN.wav [--capture DAC.wav] [--spdif SPDIF.wav] [--card N]\n"
+        "usage: krv5play [--card N] [--timeout S] COMMAND ...\n"
+        "       krv5play play IN.wav [--capture DAC.wav] [--spdif SPDIF.wav] [--strict]\n"
         "       krv5play record OUT.wav --seconds S [--bits 8|16|24|32] [--channels 1|2]\n"
-        "                       [--rate HZ] [--from adc|spdif] [--card N]\n"
-        "       krv5play feed [--spdif RATE|silence] [--adc tone|silence|FILE.wav] [--card N]\n"
+        "                       [--rate HZ] [--from adc|spdif]\n"
+        "       krv5play feed [--spdif RATE|silence] [--adc tone|silence|FILE.wav]\n"
         "\n"
         "Plays and records through the wave filter of a card that krv5-card simulates.\n"
         "\n"
@@ -193,20 +262,29 @@ void PrintHelp()
         "         played over exactly that span (8 channels of 32 bits in the board's order:\n"
         "         front L/R, rear L/R, center/LFE, back-surround L/R); --spdif writes what the\n"
         "         S/PDIF output sent (2 channels; it sends only while switched on, e.g.\n"
-        "         krv5ctl set spdif-config 0x10000).\n"
+        "         krv5ctl set spdif-config 0x10000). When the audio does not reach the card\n"
+        "         in time, the card plays silence: the underruns are reported, and with\n"
+        "         --strict they fail the run.\n"
         "record   records S seconds through the capture pin (default 16 bits, 2 channels,\n"
-        "         48000 Hz). --from spdif records the S/PDIF input: it sets the card's record\n"
-        "         source to the S/PDIF input for the recording (--from adc, the default, to\n"
-        "         the analog input if the S/PDIF input was selected) and restores it after.\n"
+        "         48000 Hz; --rate 8000, 9600, 11025, 12000, 16000, 22050, 24000, 32000,\n"
+        "         44100, 48000, 64000, 88200 or 96000). --from spdif records the S/PDIF\n"
+        "         input: it sets the card's record source to the S/PDIF input for the\n"
+        "         recording (--from adc, the default, to the analog input if the S/PDIF\n"
+        "         input was selected) and restores it after.\n"
         "feed     changes what the simulated board's inputs receive while krv5-card runs:\n"
         "         the S/PDIF input a 1 kHz tone at RATE Hz or no signal, the ADC a 1 kHz\n"
         "         tone, silence or a WAV file of 1 or 2 channels played in a loop.\n"
         "\n"
         "  --card N   the card (0 to 3) as krv5-card numbers them (default 0)\n"
+        "  --timeout S  how long to wait for each answer of the card host, in seconds\n"
+        "             (default $KRV5_CARD_TIMEOUT, else 5; 0 waits for ever)\n"
         "  --help     this text\n"
         "\n"
         "The card host is found at $%s (HOST:PORT), else 127.0.0.1:%u.\n"
-        "Progress goes to stderr. Exit status: 0 done, 1 failed, 2 bad command line.\n",
+        "Ctrl-C or SIGTERM stops a run: the files keep what was played or recorded, and\n"
+        "the record source is given back.\n"
+        "Progress goes to stderr. Exit status: 0 done, 1 failed (also underruns with\n"
+        "--strict), 2 bad command line, 130/143 stopped by SIGINT/SIGTERM.\n",
         transport::kCardAddressVariable, transport::kDefaultCardPort);
 }
 

@@ -13,6 +13,7 @@ struct PlayOptions {
     std::string input;
     std::string dacOutput;    // empty: not written
     std::string spdifOutput;  // empty: not written
+    bool strict = false;      // underruns fail the run
 };
 
 struct RecordOptions {
@@ -24,6 +25,10 @@ struct RecordOptions {
     bool fromSpdif = false;
 };
 
+// The rates the card's clock can run a recording at.
+inline constexpr uint32_t kRecordRates[] = {8000,  9600,  11025, 12000, 16000, 22050, 24000,
+                                            32000, 44100, 48000, 64000, 88200, 96000};
+
 struct FeedOptions {
     std::optional<std::string> spdif;  // RATE or "silence"
     std::optional<std::string> adc;    // "tone", "silence" or a WAV file
@@ -32,6 +37,7 @@ struct FeedOptions {
 struct CommandLine {
     Command command = Command::Help;
     unsigned card = 0;
+    std::optional<uint32_t> timeoutMs;  // --timeout, in milliseconds
     PlayOptions play;
     RecordOptions record;
     FeedOptions feed;

@@ -106,7 +106,7 @@ void KsPin::SetState(kswire::KsState state)
     }
 }
 
-uint64_t KsPin::PlayOffset()
+KsPin::Position KsPin::CurrentPosition()
 {
     const kswire::Identifier property = {kswire::KSPROPSETID_Audio, kswire::KSPROPERTY_AUDIO_POSITION,
                                          kswire::KSPROPERTY_TYPE_GET};
@@ -116,7 +116,7 @@ uint64_t KsPin::PlayOffset()
     if (!status.Succeeded() || status.information < sizeof position) {
         throw Failure("the pin did not report its position (" + transport::FormatStatus(status.status) + ")");
     }
-    return position.playOffset;
+    return {position.playOffset, position.writeOffset};
 }
 
 std::shared_ptr<transport::PendingCall> KsPin::Write(const uint8_t* data, uint32_t bytes)

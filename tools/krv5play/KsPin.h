@@ -29,8 +29,11 @@ public:
     static std::vector<uint8_t> DataFormat(const WaveFormat& format);
 
     void SetState(kswire::KsState state);
-    // Bytes the hardware has played or recorded since the pin last ran.
-    uint64_t PlayOffset();
+    struct Position {
+        uint64_t play;   // bytes the hardware has played or recorded since the pin last ran
+        uint64_t write;  // bytes of the client's that reached the hardware buffer (render)
+    };
+    Position CurrentPosition();
     // Overlapped; `data` must stay valid until the call is done (reads only).
     std::shared_ptr<transport::PendingCall> Write(const uint8_t* data, uint32_t bytes);
     std::shared_ptr<transport::PendingCall> Read(uint8_t* data, uint32_t bytes);

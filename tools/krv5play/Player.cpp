@@ -4,11 +4,13 @@
 #include "tools/krv5play/KsPin.h"
 #include "tools/krv5play/OutputTap.h"
 #include "tools/krv5play/Progress.h"
+#include "tools/krv5play/StopSignal.h"
 #include "tools/wavefile/WaveFile.h"
 #include "tools/krv5play/WaveFilter.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <thread>
@@ -38,8 +40,11 @@ private:
     void WaitForOldestWrite();
     void WaitUntilPlayed();
     void CollectOutputs();
-    // Collects, shows progress and fails when the position stood still too long.
+    // Collects, shows progress, counts underruns and fails when the position stood
+    // still too long or a stop signal came.
     void Watch();
+    void CountUnderruns(const KsPin::Position& position);
+    void ReportUnderruns() const;
 
     const PlayOptions& options_;
     WaveFile file_;
@@ -54,6 +59,11 @@ private:
     std::unique_ptr<Progress> progress_;
     uint64_t lastPlayed_ = 0;
     std::chrono::steady_clock::time_point lastMove_;
+    // Silence the card played in the middle of the file because the audio did not
+    // reach it in time: the hardware's position ran ahead of what was written.
+    uint64_t silenceBytes_ = 0;
+    unsigned underruns_ = 0;
+    bool inUnderrun_ = false;
 };
 
 PlaySession::PlaySession(const transport::CardAddress& address, unsigned card, const PlayOptions& options)
@@ -66,6 +76,8 @@ PlaySession::PlaySession(const transport::CardAddress& address, unsigned card, c
     blockAlign_ = file_.Format().BlockAlign();
     totalBytes_ = file_.Data().size();
     const std::string filter = FindFilter(address, card, "Wave");
+    // Opened before any output file is made, so that a refused format leaves none.
+    pin_ = KsPin::Open(address, filter, kRenderPin, file_.Format());
     if (!options.dacOutput.empty() || !options.spdifOutput.empty()) {
         board_ = transport::ControlClient::Connect(address, &error);
         if (!board_) {
@@ -81,7 +93,6 @@ PlaySession::PlaySession(const transport::CardAddress& address, unsigned card, c
         taps_.push_back(std::make_unique<OutputTap>(*board_, card, OutputTap::Output::Spdif, options.spdifOutput,
                                                      rate, file_.Frames()));
     }
-    pin_ = KsPin::Open(address, filter, kRenderPin, file_.Format());
 }
 
 void PlaySession::SubmitWrites()
@@ -96,6 +107,8 @@ void PlaySession::SubmitWrites()
 
 void PlaySession::WaitForOldestWrite()
 {
+    // A write the card takes at once never waits a slice: look for a stop here too.
+    ThrowIfStopped();
     const std::shared_ptr<transport::PendingCall>& oldest = writes_.front();
     while (!oldest->WaitFor(kWaitSliceMs)) {
         Watch();
@@ -112,7 +125,10 @@ void PlaySession::WaitForOldestWrite()
 void PlaySession::Watch()
 {
     CollectOutputs();
-    const uint64_t played = std::min(pin_->PlayOffset(), totalBytes_);
+    ThrowIfStopped();
+    const KsPin::Position position = pin_->CurrentPosition();
+    CountUnderruns(position);
+    const uint64_t played = std::min(position.play - std::min(position.play, silenceBytes_), totalBytes_);
     const auto now = std::chrono::steady_clock::now();
     if (played != lastPlayed_) {
         lastPlayed_ = played;
@@ -122,6 +138,38 @@ void PlaySession::Watch()
                       std::to_string(totalBytes_) + " for 5 s");
     }
     progress_->Update(played / blockAlign_);
+}
+
+// Once the whole file is in the hardware buffer nothing can run short any more;
+// before, the hardware playing past what was written is silence in the middle of
+// the file (the card goes on with the audio where its position is then). Less
+// than a frame is where the first frame starts, not a gap.
+void PlaySession::CountUnderruns(const KsPin::Position& position)
+{
+    if (position.write >= totalBytes_) {
+        return;
+    }
+    const uint64_t ahead = position.play > position.write ? position.play - position.write : 0;
+    const bool growing = ahead >= silenceBytes_ + blockAlign_;
+    if (growing && !inUnderrun_) {
+        ++underruns_;
+    }
+    inUnderrun_ = growing;
+    silenceBytes_ = std::max(silenceBytes_, ahead);
+}
+
+void PlaySession::ReportUnderruns() const
+{
+    if (underruns_ == 0) {
+        return;
+    }
+    const double seconds = static_cast<double>(silenceBytes_ / blockAlign_) / file_.Format().sampleRate;
+    std::fprintf(stderr, "krv5play: %u underrun(s): the audio did not reach the card in time, and it played %.3f s "
+                         "of silence in the middle of %s\n",
+                 underruns_, seconds, options_.input.c_str());
+    if (options_.strict) {
+        throw Failure("underruns in strict mode");
+    }
 }
 
 void PlaySession::CollectOutputs()
@@ -135,7 +183,7 @@ void PlaySession::CollectOutputs()
 // has to play it out.
 void PlaySession::WaitUntilPlayed()
 {
-    while (pin_->PlayOffset() < totalBytes_) {
+    while (lastPlayed_ < totalBytes_) {
         Watch();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -161,6 +209,7 @@ void PlaySession::Run()
     for (const auto& tap : taps_) {
         tap->Finish();
     }
+    ReportUnderruns();
 }
 
 } // namespace

@@ -1,15 +1,18 @@
 #include "tools/krv5play/Recorder.h"
 
+#include "tools/krv5play/ClockRate.h"
 #include "tools/krv5play/Errors.h"
 #include "tools/krv5play/KsPin.h"
 #include "tools/krv5play/Progress.h"
 #include "tools/krv5play/RecordSource.h"
+#include "tools/krv5play/StopSignal.h"
 #include "tools/krv5play/WaveFilter.h"
 #include "tools/wavefile/WaveWriter.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <memory>
 #include <vector>
@@ -40,8 +43,11 @@ public:
 private:
     void SubmitReads();
     void FinishOldestRead();
+    void FinishFile();
+    void StartAtTheAskedRate();
 
     const RecordOptions& options_;
+    unsigned card_;
     WaveFormat format_;
     uint64_t totalBytes_ = 0;
     uint64_t requestedBytes_ = 0;
@@ -54,7 +60,7 @@ private:
 };
 
 RecordSession::RecordSession(const transport::CardAddress& address, unsigned card, const RecordOptions& options)
-    : options_(options)
+    : options_(options), card_(card)
 {
     format_.channels = options.channels;
     format_.bitsPerSample = options.bits;
@@ -64,8 +70,20 @@ RecordSession::RecordSession(const transport::CardAddress& address, unsigned car
     const std::string wave = FindFilter(address, card, "Wave");
     source_ = std::make_unique<RecordSource>(address, FindFilter(address, card, "Topology"), options.fromSpdif);
     pin_ = KsPin::Open(address, wave, kCapturePin, format_);
+}
+
+// The file is made only once the card runs at the rate its header will say.
+void RecordSession::StartAtTheAskedRate()
+{
+    pin_->SetState(kswire::KSSTATE_RUN);
+    const uint32_t rate = CardClockRate(card_);
+    if (rate != options_.rate) {
+        throw Failure("the card's clock runs at " + std::to_string(rate) + " Hz (another stream, the rate lock or "
+                      "the S/PDIF input holds it), not at the " + std::to_string(options_.rate) +
+                      " Hz asked for; nothing recorded");
+    }
     std::string error;
-    if (!writer_.Open(options.output, format_, &error)) {
+    if (!writer_.Open(options_.output, format_, &error)) {
         throw Failure(error);
     }
 }
@@ -86,7 +104,9 @@ void RecordSession::FinishOldestRead()
 {
     Read& read = reads_.front();
     const auto deadline = std::chrono::steady_clock::now() + kStallTimeout;
+    ThrowIfStopped();
     while (!read.call->WaitFor(kWaitSliceMs)) {
+        ThrowIfStopped();
         if (std::chrono::steady_clock::now() > deadline) {
             throw Failure("the card recorded nothing for 5 s (after " + std::to_string(writer_.Frames()) +
                           " frames)");
@@ -112,13 +132,26 @@ void RecordSession::Run()
                                            format_.sampleRate);
     // Queued before the run so that the first frames recorded have a place to go.
     SubmitReads();
-    pin_->SetState(kswire::KSSTATE_RUN);
-    while (!reads_.empty()) {
-        FinishOldestRead();
-        SubmitReads();
+    StartAtTheAskedRate();
+    try {
+        while (!reads_.empty()) {
+            FinishOldestRead();
+            SubmitReads();
+        }
+    } catch (const Interrupted&) {
+        progress_.reset();  // ends the progress line before the message
+        FinishFile();
+        std::fprintf(stderr, "krv5play: %s keeps the %llu frames recorded before the stop\n",
+                     options_.output.c_str(), static_cast<unsigned long long>(writer_.Frames()));
+        throw;
     }
     pin_->SetState(kswire::KSSTATE_STOP);
     progress_->Finish();
+    FinishFile();
+}
+
+void RecordSession::FinishFile()
+{
     std::string error;
     if (!writer_.Finish(&error)) {
         throw Failure(error);

@@ -5,6 +5,8 @@
 #include "tools/krv5play/InputFeed.h"
 #include "tools/krv5play/Player.h"
 #include "tools/krv5play/Recorder.h"
+#include "tools/krv5play/StopSignal.h"
+#include "tools/krv5ctl/CommandLine.h"
 #include "transport/CardAddress.h"
 
 #include <cstdio>
@@ -55,8 +57,13 @@ void Run(const krv5play::CommandLine& line)
 int main(int argc, char** argv)
 {
     try {
-        Run(krv5play::ParseCommandLine(argc, argv));
+        const krv5play::CommandLine line = krv5play::ParseCommandLine(argc, argv);
+        krv5ctl::ApplyCallTimeout(line.timeoutMs);
+        krv5play::CatchStopSignals();
+        Run(line);
         return 0;
+    } catch (const krv5play::Interrupted& stop) {
+        return Report(stop.what(), stop.ExitStatus());
     } catch (const krv5play::UsageError& error) {
         return Report(error.what(), krv5play::kExitUsage);
     } catch (const krv5play::Failure& error) {

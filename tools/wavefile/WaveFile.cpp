@@ -1,6 +1,7 @@
 #include "tools/wavefile/WaveFile.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -21,6 +22,11 @@ uint32_t U32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | u
 
 bool WaveFile::Load(const std::string& path, WaveFile* file, std::string* error)
 {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        *error = path + " is a directory, not a WAV file";
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         *error = "cannot open " + path + ": " + std::strerror(errno);

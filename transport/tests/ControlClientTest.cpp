@@ -158,6 +158,56 @@ TEST_F(ControlClientTest, MethodNeitherWithoutARegionIsRefusedLocally)
     EXPECT_EQ(client->Call(ICEAPI_ASIO_TRANSFER, odd, 10, nullptr, 0).status, kStatusInvalidParameter);
 }
 
+// A host that never answers (stopped, or stuck in a driver) must not hold a
+// synchronous caller for ever, and its late reply must not write into an output
+// the caller has since given up.
+TEST_F(ControlClientTest, ASynchronousCallGivesUpAfterTheTimeoutAndIgnoresALateReply)
+{
+    auto client = Open();
+    client->SetCallTimeout(20);
+    uint8_t out[4] = {9, 9, 9, 9};
+    const IoStatus status = client->Call(kHoldCode, nullptr, 0, out, sizeof out);
+    EXPECT_EQ(status.status, kStatusIoTimeout);
+    EXPECT_NE(FormatStatus(status.status).find("no answer within the timeout"), std::string::npos);
+
+    const auto frames = host_.WaitForFrames(3);
+    EXPECT_EQ(frames[2].kind, FrameKind::Cancel);
+    EXPECT_EQ(frames[2].id, frames[1].id);
+    host_.Answer(frames[1].id, HostReply{kStatusSuccess, 4, {1, 2, 3, 4}});
+    // Replies are read in order: once this one is in, the late one was dropped.
+    client->SetCallTimeout(kNoCallTimeout);
+    client->Call(ICEAPI_CLOCK_SOURCE, nullptr, 0, nullptr, 0);
+    EXPECT_EQ(std::vector<uint8_t>(out, out + 4), (std::vector<uint8_t>{9, 9, 9, 9}));
+}
+
+TEST_F(ControlClientTest, ANewClientTakesTheProcesssTimeout)
+{
+    SetCallTimeoutForProcess(20);
+    auto client = Open();
+    SetCallTimeoutForProcess(kNoCallTimeout);
+    EXPECT_EQ(client->Call(kHoldCode, nullptr, 0, nullptr, 0).status, kStatusIoTimeout);
+}
+
+TEST(CallTimeout, ParsesSecondsIntoMilliseconds)
+{
+    struct Case {
+        const char* text;
+        int64_t expected;  // -1: refused
+    };
+    const Case cases[] = {
+        {"5", 5000}, {"0.25", 250}, {".5", 500}, {"0", 0}, {"0.0001", 1}, {"86400", 86400000},
+        {"86401", -1}, {"-1", -1}, {"", -1}, {"5s", -1}, {" 5", -1}, {"nan", -1}, {"inf", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        uint32_t milliseconds = 12345;
+        EXPECT_EQ(ParseCallTimeout(c.text, &milliseconds), c.expected >= 0);
+        if (c.expected >= 0) {
+            EXPECT_EQ(milliseconds, c.expected);
+        }
+    }
+}
+
 TEST(ControlClientConnect, NoHostNamesTheAddressItTried)
 {
     CardAddress nowhere;

@@ -38,8 +38,9 @@ public:
     // Loads the registry from the file (an absent file gives an empty registry) and
     // from then on writes every change to it: a new file is written next to it and
     // renamed over the old one, so a crash leaves either the old or the new state.
-    // A file that cannot be read or parsed is refused with STATUS_UNSUCCESSFUL
-    // (the in-memory registry is then unchanged).
+    // Refused, with the in-memory registry unchanged: a file that cannot be read
+    // (STATUS_UNSUCCESSFUL), one that is not a registry file (STATUS_FILE_CORRUPT_ERROR),
+    // or a place where the file cannot be written (STATUS_ACCESS_DENIED).
     static NTSTATUS Open(const std::string& filePath);
     // Stops writing to the file; the contents stay in memory.
     static void Close();

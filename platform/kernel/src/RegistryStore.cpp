@@ -5,6 +5,8 @@
 #include "platform/kernel/src/RegistryFile.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <new>
 
 namespace kernel::detail {
@@ -325,12 +327,19 @@ NTSTATUS RegistryStore::AttachFile(const std::string& path)
     std::lock_guard lock(mutex_);
     RegistryNodePtr loaded = NewRoot();
     if (!RegistryFile::Load(path, loaded)) {
-        return STATUS_UNSUCCESSFUL;
+        std::error_code ignored;
+        const bool readable = std::filesystem::is_regular_file(path, ignored) && std::ifstream(path).good();
+        return readable ? STATUS_FILE_CORRUPT_ERROR : STATUS_UNSUCCESSFUL;
     }
     for (const char16_t* name : {u"Machine", u"User"}) {
         if (!Child(*loaded, name)) {
             AddChild(*loaded, name, false);
         }
+    }
+    // Written once now: a file that cannot be saved must be refused here, not
+    // discovered at the first change, when nobody could be told.
+    if (!RegistryFile::Save(path, *loaded)) {
+        return STATUS_ACCESS_DENIED;
     }
     MarkDeleted(*root_);
     root_ = loaded;

@@ -201,8 +201,17 @@ TEST_F(RegistryFileTest, ValuesSurviveAReloadFromTheFile)
 TEST_F(RegistryFileTest, AMalformedFileIsRefusedAndTheRegistryKept)
 {
     std::ofstream(path_) << "something else\n";
-    EXPECT_EQ(kernel::Registry::Open(path_.string()), STATUS_UNSUCCESSFUL);
+    EXPECT_EQ(kernel::Registry::Open(path_.string()), STATUS_FILE_CORRUPT_ERROR);
     EXPECT_EQ(kernel::Registry::QueryDword(kKeyPath, u"Existing"), 1u);
+}
+
+// Found at the first saved change, it could only end the process.
+TEST_F(RegistryFileTest, AFileThatCannotBeWrittenIsRefusedAtOpen)
+{
+    const std::filesystem::path missingFolder = path_ / "absent" / "settings.reg";
+    EXPECT_EQ(kernel::Registry::Open(missingFolder.string()), STATUS_ACCESS_DENIED);
+    EXPECT_EQ(kernel::Registry::QueryDword(kKeyPath, u"Existing"), 1u);
+    kernel::Registry::SetDword(kKeyPath, u"Later", 2);  // still detached: no file to fail on
 }
 
 }  // namespace

@@ -46,6 +46,11 @@ start
 krv5ctl get rate
 expect 0 '^96000$' "get rate after the card host restarted"
 
+krv5ctl set CLOCK SPDIF
+expect 0 '' "set with a setting and a value in capitals"
+krv5ctl get Clock
+expect 0 '^spdif$' "get of a setting in mixed case"
+krv5ctl set clock internal
 krv5ctl set rate 12345
 expect 1 "the driver refused 12345 for rate" "set rate 12345"
 krv5ctl get no-such-setting

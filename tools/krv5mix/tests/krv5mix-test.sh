@@ -53,7 +53,7 @@ expect 2 "usage: krv5mix get ID" "get without an id"
 
 # ---- No card host --------------------------------------------------------------------
 KRV5_CARD=127.0.0.1:1 krv5mix list
-expect 1 "no mixer device 0" "no card host"
+expect 1 "cannot reach the mixer devices: cannot connect to the card host at 127.0.0.1:1" "no card host"
 
 # ---- 7.1 board, 3D sound off -----------------------------------------------------------
 start

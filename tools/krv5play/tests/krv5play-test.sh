@@ -3,17 +3,19 @@
 # level; a 6-channel file comes out of the DAC in
 # the board's channel order and its front pair out of the S/PDIF output; recordings
 # at 16 and 24 bits and in mono equal the fed ADC input; the S/PDIF input's rate is
-# measured; refused formats, bad files and bad command lines give their errors.
-#   krv5play-test.sh KRV5CARD KRV5PLAY KRV5CTL WAVECHECK
+# measured; refused formats, bad files and bad command lines give their errors; a
+# stop signal finishes the files and gives back the record source; a starved
+# player reports its underruns; a stopped card host is given up after the timeout.
+#   krv5play-test.sh KRV5CARD KRV5PLAY KRV5CTL WAVECHECK KRV5MIX
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 . "$here/../../krv5ctl/tests/card-host.sh"
 
-if [ $# -ne 4 ]; then
-  echo "usage: $0 KRV5CARD KRV5PLAY KRV5CTL WAVECHECK" >&2
+if [ $# -ne 5 ]; then
+  echo "usage: $0 KRV5CARD KRV5PLAY KRV5CTL WAVECHECK KRV5MIX" >&2
   exit 2
 fi
-card_program=$1 play_program=$2 ctl_program=$3 wavecheck=$4
+card_program=$1 play_program=$2 ctl_program=$3 wavecheck=$4 mix_program=$5
 
 work=$(mktemp -d) || exit 1
 trap 'stop_card_host; rm -rf "$work"' EXIT
@@ -36,6 +38,25 @@ run() {
 
 krv5play() { run "$play_program" "$@"; }
 krv5ctl() { run "$ctl_program" "$@"; }
+krv5mix() { run "$mix_program" "$@"; }
+
+# wait_for PATTERN FILE: polls (at most 10 s) until FILE holds a line matching PATTERN.
+wait_for() {
+  local _
+  for _ in $(seq 200); do
+    grep -q -e "$1" "$2" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+# The RIFF size of a WAV file agrees with its length: its header was completed.
+riff_complete() {
+  local size riff
+  size=$(stat -c %s "$1") || return 1
+  riff=$(od -An -tu4 -j4 -N4 "$1" | tr -d ' ')
+  [ "$riff" -eq $((size - 8)) ] && [ "$size" -gt 1000 ]
+}
 
 # expect STATUS STDERR-PATTERN DESCRIPTION
 expect() {
@@ -79,6 +100,7 @@ krv5ctl set spdif-config 0x10000
 expect 0 '' "switching the S/PDIF output on"
 krv5play play "$work/six.wav" --capture "$work/dac.wav" --spdif "$work/spdif.wav"
 expect 0 '' "playing a 6-channel 16-bit file"
+grep -q underrun <<<"$err" && fail "a player in time reports underruns"
 check "the DAC played the file in the board's channel order" dac "$work/six.wav" "$work/dac.wav"
 check "the S/PDIF output sent the file's front pair" spdif "$work/six.wav" "$work/spdif.wav"
 
@@ -114,13 +136,27 @@ krv5play record "$work/x.wav" --seconds 0
 expect 2 "--seconds takes" "a recording of no time"
 krv5play feed --spdif fast
 expect 2 "--spdif takes a rate" "a rate that is no number"
-krv5play --card 9 play "$work/six.wav"
-expect 2 "unknown command" "an option before the command"
+krv5play --card 3 play "$work/six.wav"
+expect 1 "there is no card 3" "--card before the command"
 krv5play play "$work/six.wav" --card 3
 expect 1 "there is no card 3" "a card that is not there"
+for rate in 12345 11000 8001; do
+  krv5play record "$work/x.wav" --seconds 0.1 --rate "$rate"
+  expect 2 "--rate takes a rate the card records at (8000, 9600, 11025, .*not '$rate'" "recording at $rate Hz"
+done
+[ -e "$work/x.wav" ] && fail "a refused rate leaves a file"
+krv5play play "$work/three.wav" --capture "$work/refused.wav"
+expect 1 "1, 2, 4, 6 or 8 channels" "a refused play with --capture"
+[ -e "$work/refused.wav" ] && fail "a refused play leaves its --capture file"
+cp "$work/six.wav" "$work/keep.wav"
+krv5play play "$work/keep.wav" --capture "$work/../$(basename "$work")/keep.wav"
+expect 2 "--capture would overwrite the file it plays" "--capture naming the input"
+cmp -s "$work/six.wav" "$work/keep.wav" || fail "--capture naming the input changed it"
+krv5play play "$work"
+expect 1 "is a directory" "a directory to play"
 krv5play --help
 expect 0 '' "--help"
-grep -q '^usage: krv5play play' <<<"$out" || fail "--help shows the usage"
+grep -q '^       krv5play play IN.wav' <<<"$out" || fail "--help shows the usage"
 
 # ---- The S/PDIF input's rate as the driver measures it ------------------------------------
 krv5ctl set clock spdif
@@ -145,6 +181,75 @@ for rate in 32000 44100 96000 silence; do
   if [ "$rate" = silence ]; then wait_ext_rate 1; else wait_ext_rate "$rate"; fi
 done
 krv5ctl set clock internal
+
+# ---- A recording rate the clock cannot take while another stream holds it ----------------
+"$wavecheck" make "$work/long44.wav" 2 16 44100 441000 7 || exit 1
+"$play_program" play "$work/long44.wav" 2>"$work/play44.err" &
+player=$!
+# Past its first second the stream runs, and the clock is its 44100 Hz.
+wait_for '^playing .*: [1-9][0-9.]* of' "$work/play44.err" || fail "the 44100 Hz player did not run"
+krv5play record "$work/held.wav" --seconds 0.2 --rate 48000
+expect 1 "the card's clock runs at 44100 Hz.*not at the 48000 Hz asked for" "recording at 48000 Hz over a 44100 Hz play"
+[ -e "$work/held.wav" ] && fail "a recording refused for its rate leaves a file"
+kill -TERM "$player"
+wait "$player"
+
+# ---- Stop signals: finished files, the record source given back ---------------------------
+selector=$("$mix_program" list | awk '/mux "Recording Source"/ { print $2; exit }')
+krv5mix get "$selector"
+source_before=$out
+"$play_program" record "$work/stopped.wav" --seconds 60 --from spdif 2>"$work/record.err" &
+recorder=$!
+# Some audio must be in the file before the stop.
+for _ in $(seq 200); do
+  [ "$(stat -c %s "$work/stopped.wav" 2>/dev/null || echo 0)" -gt 20000 ] && break
+  sleep 0.05
+done
+kill -INT "$recorder"
+wait "$recorder"
+status=$?
+[ "$status" -eq 130 ] || fail "a recording stopped by SIGINT: exit status $status, expected 130"
+riff_complete "$work/stopped.wav" || fail "a recording stopped by SIGINT has an unfinished header"
+krv5mix get "$selector"
+[ "$out" = "$source_before" ] || fail "SIGINT left the record source at '$out', was '$source_before'"
+
+"$wavecheck" make "$work/long.wav" 2 16 48000 480000 5 || exit 1
+"$play_program" play "$work/long.wav" --capture "$work/long-dac.wav" 2>"$work/play.err" &
+player=$!
+wait_for '^playing' "$work/play.err" || fail "the player did not start"
+for _ in $(seq 200); do
+  [ "$(stat -c %s "$work/long-dac.wav" 2>/dev/null || echo 0)" -gt 20000 ] && break
+  sleep 0.05
+done
+kill -TERM "$player"
+wait "$player"
+status=$?
+[ "$status" -eq 143 ] || fail "a play stopped by SIGTERM: exit status $status, expected 143"
+riff_complete "$work/long-dac.wav" || fail "the --capture file of a stopped play has an unfinished header"
+
+# ---- Underruns: a player stopped for a second cannot keep the card fed --------------------
+"$wavecheck" make "$work/three-s.wav" 2 16 48000 144000 6 || exit 1
+"$play_program" play "$work/three-s.wav" --strict 2>"$work/starved.err" &
+player=$!
+wait_for '^playing' "$work/starved.err" || fail "the starved player did not start"
+kill -STOP "$player"
+sleep 1 # the stall itself: the card plays on in real time
+kill -CONT "$player"
+wait "$player"
+status=$?
+err=$(cat "$work/starved.err")
+[ "$status" -eq 1 ] || fail "a starved player with --strict: exit status $status, expected 1"
+grep -q "1 underrun(s).* [0-9.]* s of silence" <<<"$err" || fail "the underrun is not reported"
+
+# ---- A card host that does not answer: every tool gives up after the timeout ------------
+kill -STOP "$CARD_HOST_PID"
+run timeout 30 "$ctl_program" --timeout 0.5 get rate
+expect 1 "within 0.5 s" "krv5ctl against a stopped card host"
+KRV5_CARD_TIMEOUT=0.5 run timeout 30 "$mix_program" get 0
+expect 1 "no answer within the timeout" "krv5mix against a stopped card host"
+run timeout 30 "$play_program" record "$work/frozen.wav" --seconds 1 --timeout 0.5
+expect 1 "no answer within the timeout" "krv5play against a stopped card host"
+kill -CONT "$CARD_HOST_PID"
 
 stop_card_host || fail "krv5-card did not stop on SIGTERM"
 if [ "$failures" -ne 0 ]; then
