@@ -16,6 +16,7 @@ namespace krv5play {
 namespace {
 
 constexpr double kMaxSeconds = 24 * 3600;
+constexpr double kMaxQueueSeconds = 60;
 
 unsigned long ParseNumber(const std::string& option, const std::string& text, unsigned long min, unsigned long max)
 {
@@ -29,12 +30,14 @@ unsigned long ParseNumber(const std::string& option, const std::string& text, un
     return value;
 }
 
-double ParseSeconds(const std::string& text)
+double ParseSeconds(const std::string& option, const std::string& text, double most)
 {
     char* end = nullptr;
     const double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > kMaxSeconds) {
-        throw UsageError("--seconds takes a duration above 0 and up to 86400, not '" + text + "'");
+    if (text.empty() || *end != '\0' || !std::isfinite(value) || value <= 0 || value > most) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g", most);
+        throw UsageError(option + " takes a duration above 0 and up to " + limit + ", not '" + text + "'");
     }
     return value;
 }
@@ -139,6 +142,8 @@ void ParsePlay(CommandLine& line, Words& words)
             line.play.spdifOutput = words.Value(word);
         } else if (word == "--strict") {
             line.play.strict = true;
+        } else if (word == "--queue") {
+            line.play.queueSeconds = ParseSeconds(word, words.Value(word), kMaxQueueSeconds);
         } else if (IsOption(word)) {
             TakeCommon(line, word, words);
         } else {
@@ -164,7 +169,7 @@ void ParseRecord(CommandLine& line, Words& words)
         const std::string word = words.Next();
         RecordOptions& r = line.record;
         if (word == "--seconds") {
-            r.seconds = ParseSeconds(words.Value(word));
+            r.seconds = ParseSeconds(word, words.Value(word), kMaxSeconds);
             secondsGiven = true;
         } else if (word == "--bits") {
             r.bits = static_cast<uint16_t>(ParseNumber(word, words.Value(word), 8, 32));
@@ -251,6 +256,7 @@ void PrintHelp()
     std::printf(
         "usage: krv5play [--card N] [--timeout S] COMMAND ...\n"
         "       krv5play play IN.wav [--capture DAC.wav] [--spdif SPDIF.wav] [--strict]\n"
+        "                     [--queue S]\n"
         "       krv5play record OUT.wav --seconds S [--bits 8|16|24|32] [--channels 1|2]\n"
         "                       [--rate HZ] [--from adc|spdif]\n"
         "       krv5play feed [--spdif RATE|silence] [--adc tone|silence|FILE.wav]\n"
@@ -264,7 +270,8 @@ void PrintHelp()
         "         S/PDIF output sent (2 channels; it sends only while switched on, e.g.\n"
         "         krv5ctl set spdif-config 0x10000). When the audio does not reach the card\n"
         "         in time, the card plays silence: the underruns are reported, and with\n"
-        "         --strict they fail the run.\n"
+        "         --strict they fail the run. --queue keeps S seconds of audio queued ahead\n"
+        "         of the card (default 2), so a player held up for less plays on.\n"
         "record   records S seconds through the capture pin (default 16 bits, 2 channels,\n"
         "         48000 Hz; --rate 8000, 9600, 11025, 12000, 16000, 22050, 24000, 32000,\n"
         "         44100, 48000, 64000, 88200 or 96000). --from spdif records the S/PDIF\n"

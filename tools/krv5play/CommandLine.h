@@ -14,6 +14,7 @@ struct PlayOptions {
     std::string dacOutput;    // empty: not written
     std::string spdifOutput;  // empty: not written
     bool strict = false;      // underruns fail the run
+    double queueSeconds = 2;  // audio kept queued ahead of the card
 };
 
 struct RecordOptions {

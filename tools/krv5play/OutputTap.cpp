@@ -51,25 +51,30 @@ void OutputTap::Arm()
     }
 }
 
-void OutputTap::Collect()
+// One take a call: the board plays on while a take travels, so taking until
+// nothing is left could keep the player from feeding the card for ever.
+bool OutputTap::Collect()
 {
     transport::CapturedBlock block;
-    while (writer_.Frames() < spanFrames_ && Take(&block)) {
-        if (block.droppedFrames > 0) {
-            throw Failure(std::string("the board dropped ") + std::to_string(block.droppedFrames) + " frames of the " +
-                          Name(output_) + " (taken too late)");
-        }
-        const uint64_t frames = std::min<uint64_t>(block.Frames(), spanFrames_ - writer_.Frames());
-        std::string error;
-        if (!writer_.Append(reinterpret_cast<const uint8_t*>(block.samples.data()), frames * channels_ * 4, &error)) {
-            throw Failure(error);
-        }
+    if (writer_.Frames() >= spanFrames_ || !Take(&block)) {
+        return false;
     }
+    if (block.droppedFrames > 0) {
+        throw Failure(std::string("the board dropped ") + std::to_string(block.droppedFrames) + " frames of the " +
+                      Name(output_) + " (taken too late)");
+    }
+    const uint64_t frames = std::min<uint64_t>(block.Frames(), spanFrames_ - writer_.Frames());
+    std::string error;
+    if (!writer_.Append(reinterpret_cast<const uint8_t*>(block.samples.data()), frames * channels_ * 4, &error)) {
+        throw Failure(error);
+    }
+    return true;
 }
 
 void OutputTap::Finish()
 {
-    Collect();
+    while (Collect()) {
+    }
     const uint64_t written = writer_.Frames();
     std::string error;
     if (!writer_.Finish(&error)) {

@@ -25,8 +25,9 @@ public:
 
     // Drops what the output played before the span.
     void Arm();
-    // Takes what the output played since and writes what belongs to the span.
-    void Collect();
+    // Takes once what the output played since and writes what belongs to the span;
+    // false when there was nothing (more) to take.
+    bool Collect();
     // Failure when the output played part of the span only; an output that played
     // nothing at all (an S/PDIF output switched off) leaves an empty file and says so.
     void Finish();

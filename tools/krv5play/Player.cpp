@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -25,7 +26,7 @@ namespace {
 // Three writes of this many frames cover the largest buffer the driver gives a
 // render stream, so the first buffer is filled with audio, not silence.
 constexpr uint64_t kWriteFrames = 4096;
-constexpr size_t kWritesInFlight = 3;
+constexpr size_t kMinWritesInFlight = 3;
 constexpr uint32_t kWaitSliceMs = 50;
 // A card whose position does not move for this long has stopped playing.
 constexpr auto kStallTimeout = std::chrono::seconds(5);
@@ -50,6 +51,9 @@ private:
     WaveFile file_;
     uint32_t blockAlign_ = 0;
     uint64_t totalBytes_ = 0;
+    // The card host holds this much audio ahead of the card, so that a player held
+    // up by a busy machine for less than the queue plays on without a gap.
+    size_t writesInFlight_ = kMinWritesInFlight;
     uint64_t submittedBytes_ = 0;
     uint64_t doneBytes_ = 0;
     std::unique_ptr<transport::ControlClient> board_;
@@ -74,6 +78,8 @@ PlaySession::PlaySession(const transport::CardAddress& address, unsigned card, c
         throw Failure(error);
     }
     blockAlign_ = file_.Format().BlockAlign();
+    const double queuedFrames = options.queueSeconds * file_.Format().sampleRate;
+    writesInFlight_ = std::max(kMinWritesInFlight, static_cast<size_t>(std::ceil(queuedFrames / kWriteFrames)));
     totalBytes_ = file_.Data().size();
     const std::string filter = FindFilter(address, card, "Wave");
     // Opened before any output file is made, so that a refused format leaves none.
@@ -98,7 +104,7 @@ PlaySession::PlaySession(const transport::CardAddress& address, unsigned card, c
 void PlaySession::SubmitWrites()
 {
     const uint64_t chunk = kWriteFrames * blockAlign_;
-    while (writes_.size() < kWritesInFlight && submittedBytes_ < totalBytes_) {
+    while (writes_.size() < writesInFlight_ && submittedBytes_ < totalBytes_) {
         const uint64_t bytes = std::min(chunk, totalBytes_ - submittedBytes_);
         writes_.push_back(pin_->Write(file_.Data().data() + submittedBytes_, static_cast<uint32_t>(bytes)));
         submittedBytes_ += bytes;

@@ -227,9 +227,21 @@ status=$?
 [ "$status" -eq 143 ] || fail "a play stopped by SIGTERM: exit status $status, expected 143"
 riff_complete "$work/long-dac.wav" || fail "the --capture file of a stopped play has an unfinished header"
 
-# ---- Underruns: a player stopped for a second cannot keep the card fed --------------------
+# ---- Underruns: a player stopped for longer than its queue cannot keep the card fed -------
 "$wavecheck" make "$work/three-s.wav" 2 16 48000 144000 6 || exit 1
-"$play_program" play "$work/three-s.wav" --strict 2>"$work/starved.err" &
+# A player held up for less than its queue (a busy machine) plays every frame on time.
+"$play_program" play "$work/three-s.wav" --strict --capture "$work/held-dac.wav" 2>"$work/held.err" &
+player=$!
+wait_for '^playing' "$work/held.err" || fail "the held-up player did not start"
+kill -STOP "$player"
+sleep 0.5 # the stall itself: the card plays on from the queue
+kill -CONT "$player"
+wait "$player"
+status=$?
+err=$(cat "$work/held.err")
+[ "$status" -eq 0 ] || fail "a player held up for less than its queue: exit status $status, expected 0"
+check "a held-up player's audio reached the DAC whole" dac "$work/three-s.wav" "$work/held-dac.wav"
+"$play_program" play "$work/three-s.wav" --strict --queue 0.2 2>"$work/starved.err" &
 player=$!
 wait_for '^playing' "$work/starved.err" || fail "the starved player did not start"
 kill -STOP "$player"
