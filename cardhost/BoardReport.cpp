@@ -1,6 +1,7 @@
 #include "cardhost/BoardReport.h"
 
 #include "cardhost/CardSystem.h"
+#include "common/BoardModels.h"
 
 #include <cstdio>
 #include <sstream>
@@ -101,7 +102,7 @@ public:
     using Report::Report;
     void Begin(unsigned slot, uint16_t boardId) override
     {
-        out_ << "card " << slot << ": " << BoardModelName(boardId) << " (board id " << Hex(boardId, 4) << ")\n";
+        out_ << "card " << slot << ": " << krv5::BoardModelName(boardId) << " (board id " << Hex(boardId, 4) << ")\n";
     }
 
     void Block(const char* name, const std::vector<uint8_t>& bytes) override
@@ -159,7 +160,7 @@ public:
     using Report::Report;
     void Begin(unsigned slot, uint16_t boardId) override
     {
-        out_ << "{\"card\":" << slot << ",\"boardId\":" << boardId << ",\"model\":" << JsonString(BoardModelName(boardId));
+        out_ << "{\"card\":" << slot << ",\"boardId\":" << boardId << ",\"model\":" << JsonString(krv5::BoardModelName(boardId));
     }
 
     void Block(const char* name, const std::vector<uint8_t>& bytes) override

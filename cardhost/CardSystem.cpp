@@ -9,15 +9,6 @@
 
 namespace cardhost {
 
-const char* BoardModelName(uint16_t boardId)
-{
-    switch (boardId) {
-    case 0x1145: return "Vantrel 7.1 Harbor";
-    case 0x1147: return "Vantrel 5.1 Tundra";
-    default: return "unknown board";
-    }
-}
-
 void RegisterPinNames()
 {
     constexpr char kMediaCategories[] = "\\Registry\\Machine\\System\\CurrentControlSet\\Control\\MediaCategories\\";

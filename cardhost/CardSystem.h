@@ -48,7 +48,4 @@ private:
 // categories, where the pin name property looks. Start calls it.
 void RegisterPinNames();
 
-// "Vantrel 7.1 Harbor", "Vantrel 5.1 Tundra" or "unknown board".
-const char* BoardModelName(uint16_t boardId);
-
 } // namespace cardhost

@@ -5,6 +5,7 @@
 #include "cardhost/CardServer.h"
 #include "cardhost/CardSystem.h"
 #include "cardhost/KernelBackend.h"
+#include "common/BoardModels.h"
 #include "platform/kernel/host/Clock.h"
 #include "platform/kernel/host/Registry.h"
 #include "tools/wavefile/SignalSpec.h"
@@ -20,12 +21,21 @@
 
 namespace {
 
-constexpr uint16_t kBoardId71 = 0x1145;
-constexpr uint16_t kBoardId51 = 0x1147;
 constexpr unsigned kMaxCards = 8;
 
+// The model krv5-card --board names ("7.1", "5.1"), or null.
+const krv5::BoardModel* FindModel(const std::string& shortName)
+{
+    for (const krv5::BoardModel* model : krv5::kBoardModels) {
+        if (shortName == model->shortName) {
+            return model;
+        }
+    }
+    return nullptr;
+}
+
 struct Options {
-    uint16_t boardId = kBoardId71;
+    uint16_t boardId = krv5::kHarbor71.boardId;
     bool boardIdGiven = false;
     unsigned cards = 1;
     std::string settingsFile;
@@ -108,9 +118,9 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
         }
         const std::string value = argv[++i];
         unsigned long number = 0;
-        if (arg == "--board" && (value == "7.1" || value == "5.1")) {
+        if (arg == "--board" && FindModel(value)) {
             if (!options->boardIdGiven) {
-                options->boardId = value == "7.1" ? kBoardId71 : kBoardId51;
+                options->boardId = FindModel(value)->boardId;
             }
         } else if (arg == "--board") {
             *error = "--board takes 7.1 or 5.1, not '" + value + "'";
@@ -266,7 +276,7 @@ int main(int argc, char** argv)
         return Fail(error);
     }
     for (const cardhost::CardStartResult& card : results) {
-        std::printf("krv5-card: card %u: %s (board id 0x%04X) %s", card.slot, cardhost::BoardModelName(card.boardId),
+        std::printf("krv5-card: card %u: %s (board id 0x%04X) %s", card.slot, krv5::BoardModelName(card.boardId),
                     card.boardId, NT_SUCCESS(card.status) ? "started" : "failed to start");
         if (!NT_SUCCESS(card.status)) {
             std::printf(" (status 0x%08X)", static_cast<unsigned>(card.status));

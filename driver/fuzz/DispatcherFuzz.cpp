@@ -14,6 +14,7 @@
 //                     random one (4 more bytes); the identifier replaces the input's
 //                     first word; other values leave the input as it is
 //   input     `in` bytes (zeros once the data runs out)
+#include "common/BoardModels.h"
 #include "common/ControlProtocol.h"
 #include "driver/adapter/Driver.h"
 #include "cardhost/SimulatedCard.h"
@@ -42,7 +43,6 @@ constexpr uint8_t CANCEL_SELECTORS = 248;
 constexpr uint8_t MIN_LENGTH_FLAG = 0x80;
 constexpr uint8_t RANDOM_CARD = 4;
 constexpr size_t BOARD_COUNT = 2;
-constexpr USHORT FIRST_BOARD_ID = 0x1145;
 
 [[noreturn]] void Fail(const char* what, ULONG code, NTSTATUS status, ULONG_PTR information)
 {
@@ -69,7 +69,7 @@ Rig& TheRig()
         if (driver == nullptr) {
             Fail("driver entry failed", 0, status, 0);
         }
-        const USHORT boardIds[BOARD_COUNT] = {FIRST_BOARD_ID, 0x1147};
+        const USHORT boardIds[BOARD_COUNT] = {krv5::kHarbor71.boardId, krv5::kTundra51.boardId};
         for (ULONG slot = 0; slot < BOARD_COUNT; ++slot) {
             sim::BoardConfig config;
             config.boardId = boardIds[slot];
@@ -203,7 +203,7 @@ void CheckReply(const Rig& rig, ULONG code, const std::vector<uint8_t>& input, U
             Fail("the card list changed", code, status, replied);
         }
     } else if (code == ICEAPI_GET_CARD_INFO) {
-        if (status != STATUS_SUCCESS || replied != sizeof reply || (reply.value & 0xFFFF) != FIRST_BOARD_ID ||
+        if (status != STATUS_SUCCESS || replied != sizeof reply || (reply.value & 0xFFFF) != krv5::kHarbor71.boardId ||
             (reply.value >> 16) != (record.value >> 16)) {
             Fail("card information is not the first card's", code, status, replied);
         }

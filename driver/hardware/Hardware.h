@@ -7,6 +7,7 @@
 // sequences are bracketed by the adapter's Lock/Unlock.
 #pragma once
 
+#include "common/BoardModels.h"
 #include "platform/kernel/Wdm.h"
 
 class CAdapterCommon;
@@ -66,8 +67,8 @@ inline constexpr ULONG PEAK_METER_COUNT = 20;
 inline constexpr ULONG RATE_SAMPLE_COUNT = 10;
 
 // Board ids read from the EEPROM.
-inline constexpr USHORT SSID_71_MODEL = 0x1145;
-inline constexpr USHORT SSID_51_MODEL = 0x1147;
+inline constexpr USHORT SSID_71_MODEL = krv5::kHarbor71.boardId;
+inline constexpr USHORT SSID_51_MODEL = krv5::kTundra51.boardId;
 
 class CHardware
 {

@@ -188,8 +188,9 @@ void CMiniportTopology::BuildDescriptors(USHORT ssid)
         nodes[node].Name = TOPO_NODES[node].name;
     }
 
-    // Only the 5.1 model lacks the back-surround path; an unknown board gets it.
-    const bool backSurround = ssid != SSID_51_MODEL;
+    // An unknown board gets the back-surround path, as the 7.1 model has it.
+    const krv5::BoardModel* const model = krv5::FindBoardModel(ssid);
+    const bool backSurround = !model || model->backSurround;
     filter.Version = 0;
     filter.AutomationTable = nullptr;
     filter.PinSize = sizeof(PCPIN_DESCRIPTOR);

@@ -16,6 +16,7 @@
 // start of the next advance rather than inside the write.
 #pragma once
 
+#include "common/BoardModels.h"
 #include "sim/envy24ht/AudioCapture.h"
 #include "sim/envy24ht/BusMemory.h"
 #include "sim/envy24ht/BusTypes.h"
@@ -39,7 +40,7 @@
 namespace sim {
 
 struct BoardConfig {
-    uint16_t boardId = 0x1145;   // EEPROM bytes 0 and 1
+    uint16_t boardId = krv5::kHarbor71.boardId;  // EEPROM bytes 0 and 1
     bool i2cNeverReady = false;  // the I2C port stays busy for ever
 };
 

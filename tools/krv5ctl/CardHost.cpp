@@ -54,13 +54,4 @@ std::string QueryBoardReport(unsigned card, bool json)
     return report;
 }
 
-const char* BoardModelName(uint16_t boardId)
-{
-    switch (boardId) {
-    case 0x1145: return "Vantrel 7.1 Harbor";
-    case 0x1147: return "Vantrel 5.1 Tundra";
-    default: return "unknown board";
-    }
-}
-
 } // namespace krv5ctl

@@ -18,7 +18,4 @@ std::string NoCardHostMessage(const transport::CardAddress& address);
 // The board in the card host's slot `card`, as text or as JSON. Throws CommandFailed.
 std::string QueryBoardReport(unsigned card, bool json);
 
-// "Vantrel 7.1 Harbor", "Vantrel 5.1 Tundra" or "unknown board".
-const char* BoardModelName(uint16_t boardId);
-
 } // namespace krv5ctl

@@ -5,6 +5,7 @@
 #include "tools/krv5ctl/Errors.h"
 #include "tools/krv5ctl/JsonObject.h"
 #include "tools/krv5ctl/SettingTable.h"
+#include "common/BoardModels.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -120,7 +121,7 @@ std::string CardText(unsigned index, const CSndHw* card)
     if (!card->m_bValid) {
         return text + "does not answer";
     }
-    return text + "board id " + Hex(card->m_wSSID, 4) + ", " + BoardModelName(card->m_wSSID);
+    return text + "board id " + Hex(card->m_wSSID, 4) + ", " + krv5::BoardModelName(card->m_wSSID);
 }
 
 std::string CardJson(unsigned index, const CSndHw* card)
@@ -132,7 +133,7 @@ std::string CardJson(unsigned index, const CSndHw* card)
     }
     const bool answers = card != nullptr && card->m_bValid;
     if (answers) {
-        json.AddNumber("boardId", card->m_wSSID).AddString("model", BoardModelName(card->m_wSSID));
+        json.AddNumber("boardId", card->m_wSSID).AddString("model", krv5::BoardModelName(card->m_wSSID));
     }
     return json.AddRaw("answers", answers ? "true" : "false").Text();
 }
