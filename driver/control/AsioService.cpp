@@ -177,7 +177,7 @@ ASIO_RESULT CAsioService::SetSampleRate(ULONG hz)
         return Replied(ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
     }
     CHardware* hardware = adapter->GetHardware();
-    if (hardware->clockSource != 0) {
+    if (hardware->clockSource != CLOCK_INTERNAL) {
         return Refused(STATUS_UNSUCCESSFUL, ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
     }
     const NTSTATUS status = hardware->SetSampleRate(hz);
@@ -190,7 +190,7 @@ ASIO_RESULT CAsioService::SetSampleRate(ULONG hz)
 ASIO_RESULT CAsioService::CanSampleRate(ULONG hz)
 {
     const CHardware* hardware = adapter->GetHardware();
-    const bool accepted = hardware->clockSource != 0 ? hz == hardware->externalRate
+    const bool accepted = hardware->clockSource != CLOCK_INTERNAL ? hz == hardware->externalRate
                                                      : NT_SUCCESS(hardware->IsSupportedSampleRate(hz));
     return accepted ? Replied(ICEAPI_REPLY_OK) : Refused(STATUS_INVALID_PARAMETER, ICEAPI_REPLY_RATE_REFUSED);
 }

@@ -73,9 +73,13 @@ inline constexpr ULONG DMA_MULTICHANNEL_PLAY = 0x01;
 inline constexpr ULONG DMA_RECORD = 0x02;
 inline constexpr ULONG DMA_SPDIF_IN_RECORD = 0x04;
 inline constexpr ULONG DMA_FIFO_ERROR = 0x08;
+// The controller's three further playback channels, which this board leaves unused.
+inline constexpr ULONG DMA_PLAY_1 = 0x10;
+inline constexpr ULONG DMA_PLAY_2 = 0x20;
+inline constexpr ULONG DMA_PLAY_3 = 0x40;
 inline constexpr ULONG DMA_SPDIF_PLAY = 0x80;
 inline constexpr ULONG DMA_RECORD_CHANNELS = DMA_RECORD | DMA_SPDIF_IN_RECORD;
-inline constexpr ULONG DMA_PLAYBACK_CHANNELS = DMA_MULTICHANNEL_PLAY | 0x10 | 0x20 | 0x40 | DMA_SPDIF_PLAY;
+inline constexpr ULONG DMA_PLAYBACK_CHANNELS = DMA_MULTICHANNEL_PLAY | DMA_PLAY_1 | DMA_PLAY_2 | DMA_PLAY_3 | DMA_SPDIF_PLAY;
 
 // ---- GPIO lines (board wiring) -------------------------------------------------
 constexpr ULONG GpioLine(ULONG line) { return 1UL << line; }

@@ -66,6 +66,10 @@ inline constexpr ULONG RECORD_GAIN_COUNT = 5;
 inline constexpr ULONG PEAK_METER_COUNT = 20;
 inline constexpr ULONG RATE_SAMPLE_COUNT = 10;
 
+// Values of clockSource: who drives the sample clock.
+inline constexpr ULONG CLOCK_INTERNAL = 0;
+inline constexpr ULONG CLOCK_SPDIF_IN = 1; // the S/PDIF input is the master
+
 // Board ids read from the EEPROM.
 inline constexpr USHORT SSID_71_MODEL = krv5::kHarbor71.boardId;
 inline constexpr USHORT SSID_51_MODEL = krv5::kTundra51.boardId;
@@ -194,7 +198,7 @@ public:
     ULONG out0Source = 0;
     ULONG spdifConfig = 0;
     ULONG digInSource = 0;
-    ULONG clockSource = 0; // 0 internal, 1 S/PDIF input
+    ULONG clockSource = CLOCK_INTERNAL; // CLOCK_INTERNAL or CLOCK_SPDIF_IN
     ULONG frontjack = 0;
 
     BOOLEAN recordRunning = FALSE;   // a stream started a record channel

@@ -67,7 +67,7 @@ const SPDIF_RATE_WORD* FindSpdifRateWord(ULONG hz)
 NTSTATUS CHardware::SetSampleRate(ULONG hz)
 {
     // With the S/PDIF input as master the rate is the input's.
-    if (clockSource == 1) {
+    if (clockSource == CLOCK_SPDIF_IN) {
         return hz == externalRate ? STATUS_SUCCESS : STATUS_UNSUCCESSFUL;
     }
     if (rateLocked) {

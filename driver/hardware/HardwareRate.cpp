@@ -77,7 +77,7 @@ void CHardware::PollExternalClock(ULONG phase)
         return;
     }
     // Nothing to follow on the internal clock once the factor is known.
-    if (clockSource == 0 && !calibrating) {
+    if (clockSource == CLOCK_INTERNAL && !calibrating) {
         externalRate = 0;
         measuring = FALSE;
         return;
@@ -184,7 +184,7 @@ void CHardware::RestoreRateCode()
     if (!calibrationRateForced) {
         return;
     }
-    const ULONG master = clockSource ? MT_RATE_SPDIF_MASTER : 0;
+    const ULONG master = clockSource != CLOCK_INTERNAL ? MT_RATE_SPDIF_MASTER : 0;
     WriteRegister(MULTITRACK_BLOCK, MT_RATE, (savedRateCode & ~ULONG(MT_RATE_SPDIF_MASTER)) | master, 1);
     calibrationRateForced = FALSE;
 }

@@ -428,7 +428,7 @@ NTSTATUS CMiniportWave::ServiceInterrupt()
             static constexpr struct {
                 ULONG bit;
                 ULONG slot;
-            } OTHER_CHANNELS[] = {{0x10, 1}, {0x20, 2}, {0x40, 3}};
+            } OTHER_CHANNELS[] = {{DMA_PLAY_1, 1}, {DMA_PLAY_2, 2}, {DMA_PLAY_3, 3}};
             for (const auto& other : OTHER_CHANNELS) {
                 if (pending & other.bit) {
                     Acknowledge(other.bit);

@@ -90,7 +90,7 @@ NTSTATUS CMiniportWave::ValidateFormat(BOOLEAN capture, PKSDATAFORMAT format)
         return STATUS_INVALID_PARAMETER;
     }
     const ULONG rate = wave->nSamplesPerSec;
-    if ((hardware->clockSource == 1 && rate != hardware->externalRate) ||
+    if ((hardware->clockSource == CLOCK_SPDIF_IN && rate != hardware->externalRate) ||
         (hardware->rateLocked && rate != hardware->currentRate)) {
         return STATUS_INVALID_PARAMETER;
     }
@@ -193,7 +193,7 @@ NTSTATUS CMiniportWave::IntersectAc3(PKSDATARANGE clientRange, PVOID resultantFo
 NTSTATUS CMiniportWave::IntersectPcm(PKSDATARANGE clientRange, PVOID resultantFormat, PULONG resultantFormatLength)
 {
     const auto* client = reinterpret_cast<const KSDATARANGE_AUDIO*>(clientRange);
-    const bool rateFixed = hardware->recordRunning || hardware->clockSource == 1 || hardware->rateLocked;
+    const bool rateFixed = hardware->recordRunning || hardware->clockSource == CLOCK_SPDIF_IN || hardware->rateLocked;
     const ULONG rate = rateFixed ? hardware->currentRate : client->MaximumSampleFrequency;
     const USHORT bits = static_cast<USHORT>(client->MaximumBitsPerSample);
     const USHORT blockAlign = static_cast<USHORT>(currentChannels * bits / 8);
