@@ -227,30 +227,29 @@ status=$?
 [ "$status" -eq 143 ] || fail "a play stopped by SIGTERM: exit status $status, expected 143"
 riff_complete "$work/long-dac.wav" || fail "the --capture file of a stopped play has an unfinished header"
 
-# ---- Underruns: a player stopped for longer than its queue cannot keep the card fed -------
-"$wavecheck" make "$work/three-s.wav" 2 16 48000 144000 6 || exit 1
-# A player held up for less than its queue (a busy machine) plays every frame on time.
-"$play_program" play "$work/three-s.wav" --strict --capture "$work/held-dac.wav" 2>"$work/held.err" &
-player=$!
-wait_for '^playing' "$work/held.err" || fail "the held-up player did not start"
-kill -STOP "$player"
-sleep 0.5 # the stall itself: the card plays on from the queue
-kill -CONT "$player"
-wait "$player"
-status=$?
-err=$(cat "$work/held.err")
+# ---- A player held up by a busy machine: its queue covers a short stop, not a long one ----
+# play_held_up SECONDS FILE ERRFILE ARGS...: plays FILE with --strict and ARGS, stops the
+# player for SECONDS once the card is playing; sets status and err.
+play_held_up() {
+  local seconds=$1 file=$2 errfile=$3
+  shift 3
+  "$play_program" play "$file" --strict "$@" 2>"$errfile" &
+  local player=$!
+  # Some audio played already, so that the stop falls in the middle of the run.
+  wait_for '^playing .*: \([1-9]\|0\.[1-9]\)' "$errfile" || fail "the held-up player did not start playing"
+  kill -STOP "$player"
+  sleep "$seconds" # the stall itself: the card plays on in real time
+  kill -CONT "$player"
+  wait "$player"
+  status=$?
+  err=$(cat "$errfile")
+}
+"$wavecheck" make "$work/six-s.wav" 2 16 48000 288000 6 || exit 1
+play_held_up 1 "$work/six-s.wav" "$work/held.err" --capture "$work/held-dac.wav"
 [ "$status" -eq 0 ] || fail "a player held up for less than its queue: exit status $status, expected 0"
-check "a held-up player's audio reached the DAC whole" dac "$work/three-s.wav" "$work/held-dac.wav"
-"$play_program" play "$work/three-s.wav" --strict --queue 0.2 2>"$work/starved.err" &
-player=$!
-wait_for '^playing' "$work/starved.err" || fail "the starved player did not start"
-kill -STOP "$player"
-sleep 1 # the stall itself: the card plays on in real time
-kill -CONT "$player"
-wait "$player"
-status=$?
-err=$(cat "$work/starved.err")
-[ "$status" -eq 1 ] || fail "a starved player with --strict: exit status $status, expected 1"
+check "a held-up player's audio reached the DAC whole" dac "$work/six-s.wav" "$work/held-dac.wav"
+play_held_up 1 "$work/six-s.wav" "$work/starved.err" --queue 0.2
+[ "$status" -eq 1 ] || fail "a player held up for longer than its queue: exit status $status, expected 1"
 grep -q "1 underrun(s).* [0-9.]* s of silence" <<<"$err" || fail "the underrun is not reported"
 
 # ---- A card host that does not answer: every tool gives up after the timeout ------------
