@@ -1,7 +1,9 @@
 #include "driver/tests/CardFixture.h"
 
 #include "driver/adapter/AdapterCommon.h"
+#include "common/ControlProtocol.h"
 #include "platform/kernel/host/Clock.h"
+#include "platform/kernel/host/IoManager.h"
 #include "platform/portcls/host/PortClsInspect.h"
 
 #include <chrono>
@@ -116,6 +118,15 @@ uint16_t Ac97Register(const sim::Envy24htBoard& board, unsigned reg)
 uint8_t ReceiverRegister(const sim::Envy24htBoard& board, unsigned reg)
 {
     return board.SpdifReceiver().registers[reg];
+}
+
+ULONG FirstCardId(PFILE_OBJECT controlFile)
+{
+    ICEAPI_CARDLIST list = {};
+    EXPECT_EQ(kernel::DeviceIoControl(controlFile, ICEAPI_ENUM_CARDS, nullptr, 0, &list, sizeof list).status,
+              STATUS_SUCCESS);
+    EXPECT_GE(list.count, 1u);
+    return list.count ? list.cards[0] : 0;
 }
 
 uint8_t ControllerByte(const sim::Envy24htBoard& board, uint32_t offset)

@@ -58,6 +58,10 @@ uint8_t ReceiverRegister(const sim::Envy24htBoard& board, unsigned reg);
 uint8_t ControllerByte(const sim::Envy24htBoard& board, uint32_t offset);
 uint8_t MultitrackByte(const sim::Envy24htBoard& board, uint32_t offset);
 
+// The identifier the control device's card list gives its first card (a test
+// failure, and 0, when it lists none).
+ULONG FirstCardId(PFILE_OBJECT controlFile);
+
 // The writes of an access log, in order.
 std::vector<sim::PortAccess> Writes(const std::vector<sim::PortAccess>& log);
 

@@ -30,7 +30,7 @@ public:
     std::pair<NTSTATUS, ULONG> Send(ULONG code, UCHAR set, ULONG value)
     {
         ICEAPI_PARAM record = {};
-        record.card = Card();
+        record.card = FirstCardId(file_);
         record.set = set;
         record.value = value;
         ICEAPI_PARAM reply = {};
@@ -42,14 +42,6 @@ public:
     NTSTATUS Set(ULONG code, ULONG value) { return Send(code, 1, value).first; }
 
 private:
-    ULONG Card()
-    {
-        ICEAPI_CARDLIST list = {};
-        kernel::DeviceIoControl(file_, ICEAPI_ENUM_CARDS, nullptr, 0, &list, sizeof list);
-        EXPECT_GE(list.count, 1u);
-        return list.cards[0];
-    }
-
     PFILE_OBJECT file_ = nullptr;
 };
 

@@ -36,11 +36,7 @@ protected:
         CardTest::SetUp();
         ASSERT_EQ(PlugCard(), STATUS_SUCCESS);
         ASSERT_EQ(kernel::OpenDevice("\\\\.\\KRV5Cntrl", &file_), STATUS_SUCCESS);
-        ICEAPI_CARDLIST list = {};
-        ASSERT_EQ(kernel::DeviceIoControl(file_, ICEAPI_ENUM_CARDS, nullptr, 0, &list, sizeof list).status,
-                  STATUS_SUCCESS);
-        ASSERT_EQ(list.count, 1u);
-        card_ = list.cards[0];
+        card_ = FirstCardId(file_);
         subscription_ = portcls::SubscribeEvents(Fdo(), u"Topology",
                                                  [this](const portcls::PortEvent& event) { events_.push_back(event); });
         ASSERT_NE(subscription_, 0u);

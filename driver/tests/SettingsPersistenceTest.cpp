@@ -13,6 +13,7 @@
 #include "platform/kernel/host/Registry.h"
 #include "platform/kernel/host/Strings.h"
 #include "platform/portcls/host/PortClsKs.h"
+#include "platform/portcls/testsupport/KsRequests.h"
 
 #include <unistd.h>
 
@@ -121,11 +122,7 @@ public:
     void OpenControl()
     {
         ASSERT_EQ(kernel::OpenDevice("\\\\.\\KRV5Cntrl", &file_), STATUS_SUCCESS);
-        ICEAPI_CARDLIST list = {};
-        ASSERT_EQ(kernel::DeviceIoControl(file_, ICEAPI_ENUM_CARDS, nullptr, 0, &list, sizeof list).status,
-                  STATUS_SUCCESS);
-        ASSERT_EQ(list.count, 1u);
-        card_ = list.cards[0];
+        card_ = FirstCardId(file_);
     }
 
     void CloseControl()
@@ -164,12 +161,7 @@ public:
 
     void Node(ULONG id, ULONG node, LONG channel, LONG value)
     {
-        KSNODEPROPERTY_AUDIO_CHANNEL request{};
-        request.NodeProperty.Property.Set = KSPROPSETID_Audio;
-        request.NodeProperty.Property.Id = id;
-        request.NodeProperty.Property.Flags = KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY;
-        request.NodeProperty.NodeId = node;
-        request.Channel = channel;
+        KSNODEPROPERTY_AUDIO_CHANNEL request = kstest::ChannelRequest(id, KSPROPERTY_TYPE_SET, node, channel);
         ULONG size = sizeof(value);
         EXPECT_EQ(portcls::SendPropertyRequest(Card().FunctionalDevice(), u"Topology", &request, sizeof(request),
                                                &value, &size),
@@ -179,11 +171,7 @@ public:
 
     void SetSpeakers(ULONG mask)
     {
-        KSNODEPROPERTY request{};
-        request.Property.Set = KSPROPSETID_Audio;
-        request.Property.Id = KSPROPERTY_AUDIO_CHANNEL_CONFIG;
-        request.Property.Flags = KSPROPERTY_TYPE_SET | KSPROPERTY_TYPE_TOPOLOGY;
-        request.NodeId = WAVE_NODE_DAC;
+        KSNODEPROPERTY request = kstest::NodeRequest(KSPROPERTY_AUDIO_CHANNEL_CONFIG, KSPROPERTY_TYPE_SET, WAVE_NODE_DAC);
         ULONG size = sizeof(mask);
         EXPECT_EQ(portcls::SendPropertyRequest(Card().FunctionalDevice(), u"Wave", &request, sizeof(request), &mask,
                                                &size),
