@@ -1,5 +1,7 @@
 #include "cardhost/SoftwareMixerStore.h"
 
+#include "platform/kernel/NtDef.h"
+#include "platform/kernel/ZwRegistry.h"
 #include "platform/kernel/host/Registry.h"
 #include "platform/kernel/host/Strings.h"
 
@@ -14,13 +16,13 @@ using krv5mixer::SoftwareMixerChanges;
 using krv5mixer::SoftwareMixerValue;
 using krv5mixer::SoftwareMixerWait;
 
-constexpr int32_t kStatusSuccess = 0;
-constexpr int32_t kStatusInvalidParameter = static_cast<int32_t>(0xC000000D);
-constexpr int32_t kStatusBufferTooSmall = static_cast<int32_t>(0xC0000023);
-constexpr int32_t kStatusInsufficientResources = static_cast<int32_t>(0xC000009A);
-constexpr int32_t kStatusCancelled = static_cast<int32_t>(0xC0000120);
-constexpr int32_t kStatusInvalidDeviceRequest = static_cast<int32_t>(0xC0000010);
-constexpr uint32_t kRegBinary = 3;
+constexpr int32_t kStatusSuccess = STATUS_SUCCESS;
+constexpr int32_t kStatusInvalidParameter = STATUS_INVALID_PARAMETER;
+constexpr int32_t kStatusBufferTooSmall = STATUS_BUFFER_TOO_SMALL;
+constexpr int32_t kStatusInsufficientResources = STATUS_INSUFFICIENT_RESOURCES;
+constexpr int32_t kStatusCancelled = STATUS_CANCELLED;
+constexpr int32_t kStatusInvalidDeviceRequest = STATUS_INVALID_DEVICE_REQUEST;
+constexpr uint32_t kRegBinary = REG_BINARY;
 
 constexpr char16_t kStoreKey[] = u"\\Registry\\Machine\\Software\\Vantrel\\krv5-card\\SoftwareMixer";
 constexpr char16_t kCardPrefix[] = u"Card";

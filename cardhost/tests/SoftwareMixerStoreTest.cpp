@@ -2,6 +2,7 @@
 // who is woken by a change, and that closing a handle ends its wait.
 #include "cardhost/SoftwareMixerStore.h"
 
+#include "platform/kernel/NtDef.h"
 #include "platform/kernel/host/Registry.h"
 
 #include <gtest/gtest.h>
@@ -17,10 +18,10 @@ using krv5mixer::SoftwareMixerChanges;
 using krv5mixer::SoftwareMixerValue;
 using krv5mixer::SoftwareMixerWait;
 
-constexpr int32_t kSuccess = 0;
-constexpr int32_t kInvalidParameter = static_cast<int32_t>(0xC000000D);
-constexpr int32_t kInsufficientResources = static_cast<int32_t>(0xC000009A);
-constexpr int32_t kCancelled = static_cast<int32_t>(0xC0000120);
+constexpr int32_t kSuccess = STATUS_SUCCESS;
+constexpr int32_t kInvalidParameter = STATUS_INVALID_PARAMETER;
+constexpr int32_t kInsufficientResources = STATUS_INSUFFICIENT_RESOURCES;
+constexpr int32_t kCancelled = STATUS_CANCELLED;
 
 template <class Record>
 IoRequest Request(uint32_t code, const Record& record, uint32_t outputLength)
