@@ -44,9 +44,8 @@ void DiscardStartupRateWindow(CHardware& hardware)
         return;
     }
     hardware.StopDma(DMA_RECORD, DMA_NO_PARTNER, DMA_NO_STREAM);
-    if (hardware.calibrating && hardware.sampleIndex == 0) {
-        hardware.WriteRegister(MULTITRACK_BLOCK, MT_RATE, hardware.savedRateCode, 1);
-    }
+    // Gives back the rate code a calibration window forced, as a stream would.
+    hardware.YieldCalibrationRate();
     hardware.measuring = FALSE;
 }
 
