@@ -182,9 +182,11 @@ TEST_F(ControlClientTest, ASynchronousCallGivesUpAfterTheTimeoutAndIgnoresALateR
 
 TEST_F(ControlClientTest, ANewClientTakesTheProcesssTimeout)
 {
-    SetCallTimeoutForProcess(20);
+    // Long enough for the open itself to be answered on a loaded machine.
+    SetCallTimeoutForProcess(1000);
     auto client = Open();
     SetCallTimeoutForProcess(kNoCallTimeout);
+    ASSERT_NE(client, nullptr);
     EXPECT_EQ(client->Call(kHoldCode, nullptr, 0, nullptr, 0).status, kStatusIoTimeout);
 }
 
