@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The package's main job on this machine: a simulated Vantrel 7.1 Harbor card with
-# the krv5 driver running on it, shown through krv5ctl. Installs what is missing
-# and builds the host preset first.
+# the krv5 driver running on it, shown through krv5ctl. Installs what is missing,
+# builds the host preset and the Windows package, and registers the package in the
+# project's Wine prefix first.
 #
 # Interactive: keeps the card running until Ctrl-C, so that krv5ctl (or KRV5Api
 # programs under Wine) can reach it from another terminal. Not on a terminal (or
@@ -36,6 +37,14 @@ tools/bootstrap/install-packages.sh || exit 1
 echo "== building krv5-card and krv5ctl (host preset) =="
 cmake --preset host >/dev/null || exit 1
 cmake --build --preset host --target krv5-card krv5ctl || exit 1
+echo "== building the Windows package (win64 preset) and registering it in Wine =="
+cmake --preset win64 >/dev/null || exit 1
+cmake --build --preset win64 --target package_binaries || exit 1
+if [ -f build/win64/bin/AsioKRV5.dll ]; then
+  tools/wine/register-package.sh build/win64/bin || exit 1
+else
+  echo "run-card: no AsioKRV5.dll in build/win64/bin, nothing to register"
+fi
 
 bin=$top/build/host/bin
 log=$(mktemp)

@@ -58,6 +58,16 @@ start_wine_session() {
   WINEDEBUG=-all wineserver -p
 }
 
+# The prefix gets what the package's installer would register, so that ASIO hosts
+# find the driver and the control panel is found beside the mixer.
+register_package() {
+  if [ ! -f build/win64/bin/AsioKRV5.dll ]; then
+    echo "test-all: no AsioKRV5.dll in build/win64/bin, nothing to register"
+    return 0
+  fi
+  tools/wine/register-package.sh build/win64/bin
+}
+
 log=$(mktemp)
 failed_steps=()
 for preset in "${presets[@]}"; do
@@ -73,6 +83,9 @@ for preset in "${presets[@]}"; do
   fi
   if [ "$preset" = win64 ] && [ -z "$xvfb_pid" ]; then
     start_wine_session || { failed_steps+=("wine session"); continue; }
+  fi
+  if [ "$preset" = win64 ]; then
+    register_package || failed_steps+=("package registration")
   fi
   step "$preset: tests"
   ctest --preset "$preset" "${ctest_args[@]}" 2>&1 | tee -a "$log"
