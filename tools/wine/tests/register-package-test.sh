@@ -9,7 +9,6 @@ script=$here/../register-package.sh
 : "${WINEPREFIX:?register-package-test needs WINEPREFIX}"
 export WINEDEBUG=-all
 work=$(mktemp -d) || exit 1
-trap 'rm -rf "$work"' EXIT
 runner=()
 source "$here/../../krv5ctl/tests/cli-checks.sh"
 
@@ -60,6 +59,13 @@ wine winepath -w "$bin" </dev/null >"$work/win" 2>/dev/null
 win_bin=$(tr -d '\r' <"$work/win" | head -n1)
 [ -n "$win_bin" ] || { echo "winepath named nothing for $bin" >&2; exit 1; }
 
+# Planted neighbours go again however the test ends: ASIO hosts would list them.
+cleanup() {
+  reg delete "$other_asio" /f
+  reg delete "$other_app" /f
+  rm -rf "$work"
+}
+trap cleanup EXIT
 reg add "$other_asio" /v Description /d Other /f || fail "cannot plant $other_asio"
 reg add "$other_app" /v Path /d 'C:\other' /f || fail "cannot plant $other_app"
 
@@ -104,9 +110,6 @@ check_value "$other_app" Path 'C:\other'
 
 run_tool "$script" --remove "$bin"
 expect 0 "removed KRV5 Asio" "--remove with nothing registered"
-
-reg delete "$other_asio" /f
-reg delete "$other_app" /f
 
 [ "$failures" -eq 0 ] && echo "register-package: all checks passed"
 exit $((failures > 0))
