@@ -1,0 +1,107 @@
+#include "asio/CardHostLinks.h"
+
+#include "common/ControlProtocol.h"
+#include "transport/CardAddress.h"
+#include "transport/ControlClient.h"
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace asiokrv5 {
+
+namespace {
+
+std::unique_ptr<transport::ControlClient> OpenClient(const char* path)
+{
+    std::string error;
+    const transport::CardAddress address = transport::CardAddressFromEnvironment(&error);
+    return transport::ControlClient::Open(address, path, &error);
+}
+
+class CardHostDeviceLink final : public DeviceLink {
+public:
+    explicit CardHostDeviceLink(std::unique_ptr<transport::ControlClient> client) : m_Client(std::move(client)) {}
+
+    void Call(uint32_t code, void* input, uint32_t inputLength, void* output, uint32_t outputLength) override
+    {
+        m_Client->Call(code, input, inputLength, output, outputLength);
+    }
+
+private:
+    const std::unique_ptr<transport::ControlClient> m_Client;
+};
+
+class CardHostNotifyLink final : public NotifyLink {
+public:
+    explicit CardHostNotifyLink(std::unique_ptr<transport::ControlClient> client) : m_Client(std::move(client)) {}
+
+    NotifyResult WaitNotify() override
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            if (m_Interrupted) {
+                return NotifyResult::Interrupted;
+            }
+            m_Completed = false;
+        }
+        const auto call = m_Client->Start(ICEAPI_ASIO_WAIT_NOTIFY, nullptr, 0, nullptr, 0, [this] {
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            m_Completed = true;
+            m_Changed.notify_all();
+        });
+        bool interrupted;
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Changed.wait(lock, [this] { return m_Completed || m_Interrupted; });
+            interrupted = !m_Completed;
+        }
+        if (interrupted) {
+            m_Client->Cancel(*call);
+        }
+        const transport::IoStatus status = call->Wait();
+        if (interrupted) {
+            return NotifyResult::Interrupted;
+        }
+        // Over the socket every request travels, so none completes "at once".
+        return status.Succeeded() ? NotifyResult::Completed : NotifyResult::Failed;
+    }
+
+    void Interrupt() override
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Interrupted = true;
+        m_Changed.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Completed = false;
+    bool m_Interrupted = false;
+    // Last, so that it goes first: closing it completes a call still waiting, whose
+    // completion takes the mutex above.
+    const std::unique_ptr<transport::ControlClient> m_Client;
+};
+
+} // namespace
+
+std::unique_ptr<DeviceLink> OpenCardHostDevice(const char* path)
+{
+    auto client = OpenClient(path);
+    if (!client) {
+        return nullptr;
+    }
+    return std::make_unique<CardHostDeviceLink>(std::move(client));
+}
+
+std::unique_ptr<NotifyLink> OpenCardHostNotify(const char* path)
+{
+    auto client = OpenClient(path);
+    if (!client) {
+        return nullptr;
+    }
+    return std::make_unique<CardHostNotifyLink>(std::move(client));
+}
+
+} // namespace asiokrv5
