@@ -129,12 +129,15 @@ void KernelBackend::Control(Handle handle, IoRequest request, IoDone done)
     const IoRequest& r = io->request;
     const bool neither = krv5::ControlCodeMethod(r.code) == krv5::kMethodNeither;
     if (neither) {
-        // The driver reads and writes the caller's region through the input pointer.
-        kernel::DeviceIoControlAsync(FileOf(handle), r.code, io->request.data.data(), r.inputLength, nullptr,
-                                     r.outputLength, [io, done](const kernel::IoResult& result) {
-                                         done({result.status, static_cast<uint32_t>(result.information)},
-                                              io->request.data);
-                                     });
+        // The driver reads and writes the caller's region through the input pointer;
+        // the copy of it that travelled here is all of the caller's memory it may reach.
+        std::vector<kernel::UserRange> region = {{io->request.data.data(), io->request.data.size(), true}};
+        kernel::DeviceIoControlAsync(
+            FileOf(handle), r.code, io->request.data.data(), r.inputLength, nullptr, r.outputLength,
+            [io, done](const kernel::IoResult& result) {
+                done({result.status, static_cast<uint32_t>(result.information)}, io->request.data);
+            },
+            std::move(region));
         return;
     }
     io->output.resize(r.outputLength);

@@ -3,6 +3,8 @@
 #include "common/AsioTransfer.h"
 #include "common/ControlProtocol.h"
 #include "driver/adapter/AdapterCommon.h"
+#include "driver/hardware/Envy24Registers.h"
+#include "driver/wave/MiniportWave.h"
 
 namespace {
 
@@ -16,6 +18,26 @@ constexpr ULONG DEFAULT_SETTING = 1024;
 constexpr ULONG PLAYBACK_FRAME_BYTES = 32;
 constexpr ULONG RECORD_FRAME_BYTES = 8;
 constexpr ULONG FRAME_MULTIPLE = 4;
+constexpr ULONG PLAYBACK_FRAME_WORDS = 8;
+constexpr ULONG RECORD_FRAME_WORDS = 2;
+
+// Value of M+0x19 for eight playback channels.
+constexpr UCHAR CHANNEL_COUNT_8 = 0;
+// Written to the DMA interrupt mask before the engines start.
+constexpr UCHAR START_INTERRUPT_MASK = 1;
+// Stream indexes the engines start under, which mark them as running for the rate
+// measurement.
+constexpr LONG PLAYBACK_STREAM = 0;
+constexpr LONG RECORD_STREAM = 1;
+
+// START waits for the record engine to move. It moves on the first sample clock,
+// so 100 ms is many clocks at any rate; an engine still standing then has no clock
+// (an S/PDIF input without signal is the master).
+constexpr ULONG START_WAIT_POLLS = 100;
+constexpr LONGLONG START_WAIT_POLL = -10'000; // 1 ms, relative, 100 ns units
+
+// A length register that has just wrapped reads 0xFFFF.
+constexpr ULONG COUNTER_WRAPPED = 0xFFFF;
 
 constexpr ASIO_RESULT Replied(ULONG reply) { return {STATUS_SUCCESS, reply}; }
 constexpr ASIO_RESULT Refused(NTSTATUS status, ULONG reply) { return {status, reply}; }
@@ -70,13 +92,128 @@ void CAsioService::SetBufferLimits(ULONG playbackBufferBytes, ULONG recordBuffer
     }
 }
 
+// ---- Engines ------------------------------------------------------------------------
+
+namespace {
+
+ULONG BufferBytes(CSampleDmaChannel* channel) { return channel ? channel->AllocatedHardwareBytes() : 0; }
+
+} // namespace
+
+void CAsioService::Init(CMiniportWave* miniport)
+{
+    waveMiniport = miniport;
+    playbackChannel = miniport->GetDmaChannel(WAVE_SLOT_MULTICHANNEL);
+    recordChannel = miniport->GetDmaChannel(WAVE_SLOT_RECORD);
+    layoutBlock = 0;
+    SetBufferLimits(BufferBytes(playbackChannel), BufferBytes(recordChannel));
+}
+
+void CAsioService::Detach(CMiniportWave* miniport)
+{
+    if (miniport != waveMiniport) {
+        return;
+    }
+    Close();
+    waveMiniport = nullptr;
+    playbackChannel = nullptr;
+    recordChannel = nullptr;
+    layoutBlock = 0;
+}
+
+// The halves of both DMA buffers for the current block size N; clears the copy
+// flags and silences the playback buffer.
+ASIO_RESULT CAsioService::LayOutBuffers()
+{
+    const ULONG n = blockSize;
+    layoutBlock = 0;
+    playbackWords = 2 * PLAYBACK_FRAME_WORDS * n;
+    recordWords = 2 * RECORD_FRAME_WORDS * n;
+    RtlZeroMemory(outputCopy, sizeof outputCopy);
+    RtlZeroMemory(inputCopy, sizeof inputCopy);
+    // Both halves must fit; the maximum block already sees to that, but the
+    // buffers are another object's.
+    if (BufferBytes(playbackChannel) < playbackWords * sizeof(ULONG) ||
+        BufferBytes(recordChannel) < recordWords * sizeof(ULONG)) {
+        return Refused(STATUS_UNSUCCESSFUL, ICEAPI_REPLY_BLOCKSIZE_REFUSED);
+    }
+    const auto playback = static_cast<PULONG>(playbackChannel->SystemAddress());
+    playbackHalves[0] = playback;
+    playbackHalves[1] = playback + PLAYBACK_FRAME_WORDS * n;
+    const auto record = static_cast<PULONG>(recordChannel->SystemAddress());
+    recordHalves[0] = record;
+    recordHalves[1] = record + RECORD_FRAME_WORDS * n;
+    RtlZeroMemory(playback, playbackWords * sizeof(ULONG));
+    layoutBlock = n;
+    return Replied(ICEAPI_REPLY_OK);
+}
+
+void CAsioService::StopEngines()
+{
+    CHardware* hardware = adapter->GetHardware();
+    hardware->StopDma(DMA_MULTICHANNEL_PLAY, DMA_NO_PARTNER, PLAYBACK_STREAM);
+    hardware->StopDma(DMA_RECORD, DMA_NO_PARTNER, RECORD_STREAM);
+}
+
+// A rate-measuring window of the system thread may run the record engine on its
+// own (no stream marks it running). Started over it, our StartDma would find the
+// engine running and change nothing, and the window's end would stop it under us.
+void CAsioService::ReleaseRecordEngine()
+{
+    CHardware* hardware = adapter->GetHardware();
+    if (!hardware->recordRunning && (hardware->ReadRegister(MULTITRACK_BLOCK, MT_DMA_START, 1) & DMA_RECORD)) {
+        hardware->StopDma(DMA_RECORD, DMA_NO_PARTNER, DMA_NO_STREAM);
+    }
+}
+
+// True once the record position counter has moved from counterBefore.
+bool CAsioService::WaitForRecordEngine(ULONG counterBefore)
+{
+    CHardware* hardware = adapter->GetHardware();
+    for (ULONG poll = 0;; ++poll) {
+        if (hardware->ReadRegister(MULTITRACK_BLOCK, MT_REC_LENGTH, 2) != counterBefore) {
+            return true;
+        }
+        if (poll == START_WAIT_POLLS) {
+            return false;
+        }
+        LARGE_INTEGER interval;
+        interval.QuadPart = START_WAIT_POLL;
+        KeDelayExecutionThread(KernelMode, FALSE, &interval);
+    }
+}
+
+// Words the engine has still to move in its current pass.
+ULONG CAsioService::EngineCounter(ULONG lengthRegister)
+{
+    const ULONG value = adapter->GetHardware()->ReadRegister(MULTITRACK_BLOCK, lengthRegister, 2);
+    return value == COUNTER_WRAPPED ? 0 : value + 1;
+}
+
 // ---- Session ---------------------------------------------------------------------
 
-ASIO_RESULT CAsioService::Open(ULONG)
+ASIO_RESULT CAsioService::Open(ULONG value)
 {
     // Streaming runs the wave miniport's DMA engines; without them there is nothing
     // a client could open.
-    return Refused(STATUS_UNSUCCESSFUL, ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
+    if (!HasEngines()) {
+        return Refused(STATUS_UNSUCCESSFUL, ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
+    }
+    const UCHAR flag = static_cast<UCHAR>(value & 0xFF);
+    if (flag == 0) {
+        // An open flag of 0 ends the session: engines left running with nobody
+        // owning them would play on under the wave streams.
+        Close();
+        return Replied(ICEAPI_REPLY_OK);
+    }
+    // A wave stream on either channel owns its buffer and engine.
+    if (!IsOpen() &&
+        (waveMiniport->HasStream(WAVE_SLOT_MULTICHANNEL) || waveMiniport->HasStream(WAVE_SLOT_RECORD))) {
+        return Refused(STATUS_DEVICE_BUSY, ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
+    }
+    open = flag;
+    adapter->GetHardware()->asioActive = flag;
+    return Replied(ICEAPI_REPLY_OK);
 }
 
 ASIO_RESULT CAsioService::Close()
@@ -113,7 +250,44 @@ ASIO_RESULT CAsioService::SetBufferIndex(ULONG value)
 
 ASIO_RESULT CAsioService::Start()
 {
-    return Replied(ICEAPI_REPLY_NOT_OPEN_OR_FAILED);  // never open without engines
+    if (!IsOpen()) {
+        return Replied(ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
+    }
+    if (layoutBlock == 0) {
+        return Refused(STATUS_INVALID_DEVICE_STATE, ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
+    }
+    CHardware* hardware = adapter->GetHardware();
+    const ULONG n = layoutBlock;
+    ReleaseRecordEngine();
+
+    adapter->Lock();
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_CHANNEL_COUNT, CHANNEL_COUNT_8, 1);
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_PLAY_ADDRESS, playbackChannel->PhysicalAddress().u.LowPart, 4);
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_PLAY_LENGTH, playbackWords - 1, 2);
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_PLAY_PERIOD, PLAYBACK_FRAME_WORDS * n - 1, 2);
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_PLAY_ZERO_1, 0, 1);
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_PLAY_ZERO_2, 0, 1);
+    adapter->Unlock();
+
+    adapter->Lock();
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_REC_ADDRESS, recordChannel->PhysicalAddress().u.LowPart, 4);
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_REC_LENGTH, recordWords - 1, 2);
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_REC_PERIOD, RECORD_FRAME_WORDS * n - 1, 2);
+    // The rate measurement counts this buffer's frames.
+    hardware->recordBufferBytes = recordWords * sizeof(ULONG);
+    adapter->Unlock();
+
+    hardware->WriteRegister(MULTITRACK_BLOCK, MT_INT_MASK, START_INTERRUPT_MASK, 1);
+    const ULONG counterBefore = hardware->ReadRegister(MULTITRACK_BLOCK, MT_REC_LENGTH, 2);
+    hardware->StartDma(DMA_MULTICHANNEL_PLAY, DMA_NO_PARTNER, PLAYBACK_STREAM, FALSE);
+    // Only the record engine interrupts: one period every N frames.
+    hardware->StartDma(DMA_RECORD, DMA_NO_PARTNER, RECORD_STREAM, TRUE);
+    if (!WaitForRecordEngine(counterBefore)) {
+        // No clock: the client is told, and nothing is left running behind it.
+        StopEngines();
+        return Refused(STATUS_IO_TIMEOUT, ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
+    }
+    return Replied(ICEAPI_REPLY_OK);
 }
 
 ASIO_RESULT CAsioService::Stop()
@@ -121,6 +295,7 @@ ASIO_RESULT CAsioService::Stop()
     if (!IsOpen()) {
         return Replied(ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
     }
+    StopEngines();
     running = 0;
     CompleteNotify();
     return Replied(ICEAPI_REPLY_OK);
@@ -131,8 +306,20 @@ ASIO_RESULT CAsioService::SetBlockSize(ULONG samples)
     if (samples == 0 || samples > maxBlock) {
         return Refused(STATUS_INVALID_PARAMETER, ICEAPI_REPLY_BLOCKSIZE_REFUSED);
     }
+    // The engines run on the halves they were given; new halves would have the
+    // copies miss them.
+    if (IsOpen() && running) {
+        return Refused(STATUS_INVALID_DEVICE_STATE, ICEAPI_REPLY_BLOCKSIZE_REFUSED);
+    }
     blockSize = samples;
-    return Replied(ICEAPI_REPLY_OK);  // buffer halves are laid out when the engines exist
+    if (!IsOpen()) {
+        // Halves of another size no longer fit; the next open lays them out again.
+        if (samples != layoutBlock) {
+            layoutBlock = 0;
+        }
+        return Replied(ICEAPI_REPLY_OK);
+    }
+    return LayOutBuffers();
 }
 
 ASIO_RESULT CAsioService::InitInputBuffer(ULONG channel)
@@ -237,9 +424,76 @@ void CAsioService::GetLatencyList(PULONG entries, ULONG count)
 
 // ---- Streaming ---------------------------------------------------------------------
 
-NTSTATUS CAsioService::Transfer(PUCHAR, ULONG)
+struct CAsioService::TRANSFER_JOB {
+    CAsioService* service;
+    PUCHAR region;
+    ULONG inputLength;
+    ULONG half;
+};
+
+NTSTATUS CAsioService::Transfer(PUCHAR region, ULONG inputLength)
 {
-    return STATUS_SUCCESS;  // nothing to copy while the service is not open
+    if (!IsOpen()) {
+        return STATUS_SUCCESS; // nothing to copy while the service is not open
+    }
+    const ULONG n = layoutBlock;
+    if (n == 0) {
+        return STATUS_INVALID_DEVICE_STATE;
+    }
+    // The outputs follow the first section, whose length the caller gives: the
+    // probe covers what the copies reach, B + 144 N for the usual 16 N and more for
+    // a longer input length.
+    const ULONGLONG layoutEnd = ULONGLONG(144) * n;
+    const ULONGLONG outputsEnd = ULONGLONG(inputLength & ~3UL) + ULONGLONG(128) * n;
+    const ULONGLONG reach = layoutEnd > outputsEnd ? layoutEnd : outputsEnd;
+    TRANSFER_JOB job = {this, region, inputLength, transferHalf};
+    return ProbeForWriteGuarded(region, SIZE_T(reach), sizeof(ULONG), CopyHalves, &job);
+}
+
+NTSTATUS CAsioService::CopyHalves(PVOID context)
+{
+    const TRANSFER_JOB& job = *static_cast<const TRANSFER_JOB*>(context);
+    CAsioService& service = *job.service;
+    const ULONG n = service.layoutBlock;
+    service.CopyOutputs(job.region + (job.inputLength & ~3UL) + 64 * n, job.half);
+    service.CopyInputs(job.region + 16 * n, job.half);
+    return STATUS_SUCCESS;
+}
+
+// Into the playback half the engine is not playing: with at most one half's words
+// left in its pass it plays the second half. Exactly one half left is the moment
+// of the period interrupt, when the first half has just been played.
+void CAsioService::CopyOutputs(PUCHAR outputs, ULONG half)
+{
+    const ULONG n = layoutBlock;
+    const ULONG left = EngineCounter(MT_PLAY_LENGTH) & ~(PLAYBACK_FRAME_WORDS - 1);
+    const PULONG target = left <= PLAYBACK_FRAME_WORDS * n ? playbackHalves[0] : playbackHalves[1];
+    for (ULONG k = 0; k < krv5::kAsioOutputChannels; ++k) {
+        if (!outputCopy[k]) {
+            continue;
+        }
+        const auto host = reinterpret_cast<const ULONG*>(outputs + 8 * n * k + 4 * n * half);
+        for (ULONG j = 0; j < n; ++j) {
+            target[PLAYBACK_FRAME_WORDS * j + k] = host[j];
+        }
+    }
+}
+
+// From the record half the engine has filled last (the same boundary rule).
+void CAsioService::CopyInputs(PUCHAR inputs, ULONG half)
+{
+    const ULONG n = layoutBlock;
+    const ULONG left = EngineCounter(MT_REC_LENGTH) & ~(RECORD_FRAME_WORDS - 1);
+    const ULONG* source = left <= RECORD_FRAME_WORDS * n ? recordHalves[0] : recordHalves[1];
+    for (ULONG k = 0; k < krv5::kAsioInputChannels; ++k) {
+        if (!inputCopy[k]) {
+            continue;
+        }
+        const auto host = reinterpret_cast<PULONG>(inputs + 8 * n * k + 4 * n * half);
+        for (ULONG j = 0; j < n; ++j) {
+            host[j] = source[RECORD_FRAME_WORDS * j + k];
+        }
+    }
 }
 
 NTSTATUS CAsioService::WaitNotify(PIRP irp)

@@ -1,12 +1,17 @@
 // CAsioService: the kernel side of ASIO streaming, one per adapter. The control
-// device uses the first card's service. It keeps the ASIO latency list and the
-// persisted block-size setting; streaming itself needs the wave miniport's DMA
-// channels, and until those exist the service cannot be opened.
+// device uses the first card's service. While a client has it open, it runs the
+// wave miniport's multichannel playback and record engines as double buffers of N
+// frames per half, completes the client's notification request once per record
+// period, and copies one half of every enabled channel between the client's
+// transfer region and the DMA buffers on request. It also keeps the ASIO latency
+// list and the persisted block-size setting.
 #pragma once
 
 #include "platform/kernel/Wdm.h"
 
 class CAdapterCommon;
+class CMiniportWave;
+class CSampleDmaChannel;
 
 // The outcome of one ASIO request: the request's status and the reply word (or
 // value) that goes back to the client.
@@ -19,6 +24,13 @@ class CAsioService
 {
 public:
     explicit CAsioService(CAdapterCommon* adapter);
+
+    // From the wave miniport's initialisation, once its DMA channels exist: the
+    // service streams through its channels 0 (playback) and 2 (record) and takes its
+    // block-size limits from their buffers.
+    void Init(CMiniportWave* miniport);
+    // The miniport goes away: an open service is closed and forgets its channels.
+    void Detach(CMiniportWave* miniport);
 
     // The block sizes the wave miniport's DMA buffers allow, from the allocated sizes
     // of its multichannel playback and record buffers (bytes): sets the maximum and
@@ -55,6 +67,9 @@ public:
     // Holds the notification request until the next period or STOP, or completes it
     // cancelled at once (already cancelled, or another one waits); returns STATUS_PENDING.
     NTSTATUS WaitNotify(PIRP irp);
+    // Copies one half of every enabled channel between the caller's region and the
+    // DMA buffers. region is the caller's own pointer: it is probed first, and a
+    // region that is not the caller's writable memory is refused, nothing copied.
     NTSTATUS Transfer(PUCHAR region, ULONG inputLength);
     // A period passed (or the stream stopped): completes the waiting request.
     void CompleteNotify();
@@ -62,9 +77,24 @@ public:
     void Shutdown();
 
 private:
+    struct TRANSFER_JOB;
+
     static VOID CancelWaitingRequest(PDEVICE_OBJECT deviceObject, PIRP irp);
+    static NTSTATUS CopyHalves(PVOID job);
+
+    bool HasEngines() const { return playbackChannel != nullptr && recordChannel != nullptr; }
+    ASIO_RESULT LayOutBuffers();
+    void StopEngines();
+    void ReleaseRecordEngine();
+    bool WaitForRecordEngine(ULONG counterBefore);
+    ULONG EngineCounter(ULONG lengthRegister);
+    void CopyOutputs(PUCHAR outputs, ULONG half);
+    void CopyInputs(PUCHAR inputs, ULONG half);
 
     CAdapterCommon* adapter;
+    CMiniportWave* waveMiniport = nullptr;
+    CSampleDmaChannel* playbackChannel = nullptr;
+    CSampleDmaChannel* recordChannel = nullptr;
     UCHAR open = 0;
     UCHAR running = 0;
     UCHAR outputCopy[8] = {};
@@ -73,5 +103,12 @@ private:
     ULONG blockSize = 0;
     ULONG setting = 0;
     ULONG transferHalf = 0;
+    // The DMA buffers' halves, laid out for layoutBlock frames per half (0: not laid
+    // out; START and TRANSFER need them).
+    ULONG layoutBlock = 0;
+    ULONG playbackWords = 0;
+    ULONG recordWords = 0;
+    PULONG playbackHalves[2] = {};
+    PULONG recordHalves[2] = {};
     PIRP volatile waitingRequest = nullptr;
 };

@@ -72,6 +72,10 @@ CMiniportWave::~CMiniportWave()
         interruptSync->Release();
     }
     if (adapter) {
+        // The ASIO service drives this miniport's DMA channels, which go with it.
+        if (CAsioService* service = adapter->GetAsioService()) {
+            service->Detach(this);
+        }
         KeRemoveQueueDpc(&dpc);
         KeFlushQueuedDpcs();
         // The system thread's rate windows use the record channel through the adapter.
@@ -197,20 +201,12 @@ void CMiniportWave::ResetControllerState()
     }
 }
 
-// ASIO runs the multichannel engine with 8 words per frame and the record engine
-// with 2, each as two halves of N frames.
+// The ASIO service streams through the multichannel playback and record channels.
 void CMiniportWave::SetAsioLimits()
 {
-    CAsioService* service = adapter->GetAsioService();
-    if (!service) {
-        return;
+    if (CAsioService* service = adapter->GetAsioService()) {
+        service->Init(this);
     }
-    const ULONG playbackBytes = dmaChannels[WAVE_SLOT_MULTICHANNEL]
-                                    ? dmaChannels[WAVE_SLOT_MULTICHANNEL]->AllocatedBufferSize()
-                                    : 0;
-    const ULONG recordBytes =
-        dmaChannels[WAVE_SLOT_RECORD] ? dmaChannels[WAVE_SLOT_RECORD]->AllocatedBufferSize() : 0;
-    service->SetBufferLimits(playbackBytes, recordBytes);
 }
 
 CSampleDmaChannel* CMiniportWave::GetDmaChannel(ULONG index)

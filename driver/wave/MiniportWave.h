@@ -52,6 +52,9 @@ public:
     // when the slot has none.
     CSampleDmaChannel* GetDmaChannel(ULONG index);
 
+    // A stream holds the slot (and with it the slot's DMA channel and buffer).
+    BOOLEAN HasStream(ULONG slot) const { return slot < SAMPLE_DMA_SLOT_COUNT && streams[slot] != nullptr; }
+
     // STATUS_SUCCESS when the format can be played (or recorded) now;
     // STATUS_INVALID_PARAMETER otherwise. An AC-3 format makes the channel count 2.
     NTSTATUS ValidateFormat(BOOLEAN capture, PKSDATAFORMAT format);

@@ -47,6 +47,9 @@ public:
     NTSTATUS SetFormatInfo(BOOLEAN capture, PKSDATAFORMAT dataFormat);
     void ResetPosition();
 
+    // The allocated buffer in hardware bytes, whatever format the last stream gave.
+    ULONG AllocatedHardwareBytes() const { return allocatedHwBytes; }
+
     // Size conversions (mono streams take two hardware words per client sample).
     ULONG HardwareBytes(ULONG clientBytes) const;
     ULONG ClientBytes(ULONG hardwareBytes) const;

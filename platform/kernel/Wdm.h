@@ -25,6 +25,7 @@ VOID WRITE_PORT_ULONG(PULONG port, ULONG value);
 #include "platform/kernel/Object.h"
 #include "platform/kernel/Pool.h"
 #include "platform/kernel/Power.h"
+#include "platform/kernel/Probe.h"
 #include "platform/kernel/Processor.h"
 #include "platform/kernel/RtlString.h"
 #include "platform/kernel/SpinLock.h"

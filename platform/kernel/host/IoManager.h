@@ -16,6 +16,16 @@ struct IoResult {
     ULONG_PTR information; // bytes returned, or the driver's value for METHOD_NEITHER
 };
 
+// A piece of the requesting process's memory. A request sent through a file is a
+// user-mode caller's: while the driver dispatches it, ProbeForWrite accepts the
+// caller's buffers (the input read-only, the output writable) and the ranges the
+// sender adds; nothing else is the caller's memory.
+struct UserRange {
+    const void* start;
+    size_t length;
+    bool writable;
+};
+
 // Called exactly once per request, on the thread that completed it (possibly the
 // sending thread, before the sending call returns, or a DPC at DISPATCH_LEVEL):
 // it must not block.
@@ -50,12 +60,14 @@ std::vector<std::u16string> DeviceInterfacePaths(const GUID& category);
 // it reach output, also on failure. METHOD_NEITHER: the driver gets the caller's
 // pointers (Type3InputBuffer, UserBuffer). The direct methods are refused with
 // STATUS_NOT_SUPPORTED.
+// callerMemory: more of the caller's memory than its two buffers (a method-neither
+// request whose input pointer leads to a larger region).
 IoResult DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, const void* input, ULONG inLength, void* output,
-                         ULONG outLength);
+                         ULONG outLength, std::vector<UserRange> callerMemory = {});
 
 // The same without waiting; the buffers must stay valid until done runs.
 void DeviceIoControlAsync(PFILE_OBJECT file, ULONG ioControlCode, const void* input, ULONG inLength, void* output,
-                          ULONG outLength, IoCompletion done);
+                          ULONG outLength, IoCompletion done, std::vector<UserRange> callerMemory = {});
 
 // Requests of the file still in the driver's hands.
 size_t OutstandingRequests(PFILE_OBJECT file);

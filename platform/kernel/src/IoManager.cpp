@@ -194,7 +194,7 @@ NTSTATUS OpenRelative(PFILE_OBJECT related, std::u16string_view name, PFILE_OBJE
 NTSTATUS OpenDevice(std::string_view path, PFILE_OBJECT* file) { return OpenDevice(ToU16(path), file); }
 
 void DeviceIoControlAsync(PFILE_OBJECT file, ULONG ioControlCode, const void* input, ULONG inLength, void* output,
-                          ULONG outLength, IoCompletion done)
+                          ULONG outLength, IoCompletion done, std::vector<UserRange> callerMemory)
 {
     OpenFiles::Instance().Check(file, "DeviceIoControl");
     const ULONG method = METHOD_FROM_CTL_CODE(ioControlCode);
@@ -212,17 +212,21 @@ void DeviceIoControlAsync(PFILE_OBJECT file, ULONG ioControlCode, const void* in
     } else {
         request->SetNeither(input, output);
     }
+    callerMemory.push_back({input, inLength, false});
+    callerMemory.push_back({output, outLength, true});
+    request->SetCallerMemory(std::move(callerMemory));
     request->SetCompletion(std::move(done));
     request->Send();
 }
 
 IoResult DeviceIoControl(PFILE_OBJECT file, ULONG ioControlCode, const void* input, ULONG inLength, void* output,
-                         ULONG outLength)
+                         ULONG outLength, std::vector<UserRange> callerMemory)
 {
     std::promise<IoResult> completion;
     std::future<IoResult> result = completion.get_future();
-    DeviceIoControlAsync(file, ioControlCode, input, inLength, output, outLength,
-                         [&completion](const IoResult& r) { completion.set_value(r); });
+    DeviceIoControlAsync(
+        file, ioControlCode, input, inLength, output, outLength,
+        [&completion](const IoResult& r) { completion.set_value(r); }, std::move(callerMemory));
     return result.get();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/kernel/src/Fatal.h"
 #include "platform/kernel/src/Irql.h"
 #include "platform/kernel/src/IrpTable.h"
+#include "platform/kernel/src/UserMemory.h"
 
 #include <cstring>
 
@@ -61,7 +62,13 @@ void IrpRequest::Send()
     AddRef(); // the driver's, until it completes the IRP
     IrpTable::Instance().Register(this);
     const UCHAR major = Stack().MajorFunction;
-    const NTSTATUS status = device_->DriverObject->MajorFunction[major](device_, &irp_);
+    NTSTATUS status;
+    {
+        // The dispatch routine runs in the sender's context: its memory is the
+        // caller's user memory until the routine returns, also when it pends.
+        const CallerMemoryScope caller(irp_.RequestorMode == UserMode ? &callerMemory_ : nullptr);
+        status = device_->DriverObject->MajorFunction[major](device_, &irp_);
+    }
     CheckDispatchResult(status);
     Release();
 }

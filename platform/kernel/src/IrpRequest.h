@@ -27,6 +27,8 @@ public:
     void SetBuffered(const void* input, ULONG inLength, void* output, ULONG outLength);
     void SetNeither(const void* input, void* output);
     void SetCompletion(IoCompletion done) { done_ = std::move(done); }
+    // The user memory of a user-mode sender, reachable while the driver dispatches.
+    void SetCallerMemory(std::vector<UserRange> ranges) { callerMemory_ = std::move(ranges); }
 
     // Hands the IRP to the device's driver; done runs when it completes. Consumes
     // the sender's reference.
@@ -50,6 +52,7 @@ private:
     ULONG outputLength_ = 0;
     bool buffered_ = false;
     IoCompletion done_;
+    std::vector<UserRange> callerMemory_;
     std::atomic<bool> completed_{false};
     std::atomic<int> references_{1};
 };
