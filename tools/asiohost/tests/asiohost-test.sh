@@ -119,7 +119,7 @@ case_cli() {
     "$WINE_RUN" "$ASIOHOST" $args >"$work/out" 2>"$work/err"
     local rc=$?
     [ $rc -eq "${expect%% *}" ] || { cat "$work/err" >&2; fail "asiohost $args ended with $rc, not ${expect%% *}"; }
-    grep -q "${expect#* }" "$work/err" || { cat "$work/err" >&2; fail "asiohost $args did not say '${expect#* }'"; }
+    grep -qF -- "${expect#* }" "$work/err" || { cat "$work/err" >&2; fail "asiohost $args did not say '${expect#* }'"; }
   done <<'CASES'
 2 --seconds takes|--seconds 0
 2 --seconds takes|--seconds x
