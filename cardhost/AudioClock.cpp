@@ -41,7 +41,7 @@ void AudioClock::Run()
     ULONGLONG kernelTime = kernel::Now();
     while (!stopping_) {
         const bool wasIdle = BoardsIdle();
-        std::this_thread::sleep_for(wasIdle ? Clock::duration(kIdleTick) : Clock::duration(tick_));
+        std::this_thread::sleep_until(NextWake(last, wasIdle));
         // Advance by the time that really passed, up to a few ticks: a thread that
         // woke a little late loses no frames, and one starved for longer lets the
         // card's time (and the kernel's with it) slip rather than run a burst that
@@ -65,6 +65,25 @@ void AudioClock::Run()
             last += slice;
         }
     }
+}
+
+std::chrono::steady_clock::time_point AudioClock::NextWake(std::chrono::steady_clock::time_point boardTime,
+                                                         bool idle) const
+{
+    const auto now = std::chrono::steady_clock::now();
+    if (idle) {
+        return now + kIdleTick;
+    }
+    // A period interrupt due before the next tick is run when it is due: the
+    // driver's clients (an ASIO host above all) see their period end on time, not
+    // up to a tick late.
+    auto wake = now + tick_;
+    for (const sim::Envy24htBoard* board : boards_) {
+        if (const auto due = board->TimeToNextInterrupt()) {
+            wake = std::min(wake, boardTime + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*due));
+        }
+    }
+    return wake;
 }
 
 bool AudioClock::BoardsIdle() const

@@ -42,6 +42,9 @@ public:
 private:
     void Run();
     bool BoardsIdle() const;
+    // When the thread wakes next: after one tick (or the idle tick), or earlier when
+    // a board's next period interrupt falls due, counted from the boards' time.
+    std::chrono::steady_clock::time_point NextWake(std::chrono::steady_clock::time_point boardTime, bool idle) const;
 
     std::vector<sim::Envy24htBoard*> boards_;
     std::chrono::microseconds tick_;

@@ -46,6 +46,8 @@ public:
 
     uint8_t Bit() const { return layout_.bit; }
     bool Started() const { return started_; }
+    // Words until the current period ends, the word that ends it included.
+    uint32_t WordsToPeriodEnd() const { return periodLeft_; }
     // Loads the counters from the registers.
     void Start();
     void Stop() { started_ = false; }

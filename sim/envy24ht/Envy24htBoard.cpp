@@ -184,6 +184,16 @@ uint32_t Envy24htBoard::SampleRate() const
     return multitrack_.SampleRate(bus_.Storage());
 }
 
+std::optional<std::chrono::nanoseconds> Envy24htBoard::TimeToNextInterrupt() const
+{
+    const std::lock_guard lock(mutex_);
+    const uint64_t frames = multitrack_.FramesToNextInterrupt(bus_.Storage());
+    if (frames == 0 || multitrack_.SampleRate(bus_.Storage()) == 0) {
+        return std::nullopt;
+    }
+    return std::chrono::nanoseconds(multitrack_.TimeFor(frames, bus_.Storage()));
+}
+
 bool Envy24htBoard::Idle() const
 {
     const std::lock_guard lock(mutex_);

@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ public:
     uint32_t SampleRate() const;  // 0 while there is no clock
     // No DMA engine moves: time passes for the inputs only, and nothing is raised.
     bool Idle() const;
+    // How long until a moving engine raises its next unmasked period interrupt at
+    // the rate of now; nullopt when none will (no clock, or nothing unmasked moves).
+    std::optional<std::chrono::nanoseconds> TimeToNextInterrupt() const;
 
     // Bus memory for the DMA engines; null disconnects it (every transfer faults).
     void ConnectBusMemory(std::shared_ptr<BusMemory> memory);

@@ -102,6 +102,32 @@ void Multitrack::Step(const RegisterFile& registers, InterruptStatus& interrupts
     interrupts.RaiseDma(static_cast<uint8_t>(cycle.periods & ~mask));
 }
 
+uint64_t Multitrack::FramesToNextInterrupt(const RegisterFile& registers) const
+{
+    const uint8_t mask = registers.Byte(M, kMaskOffset);
+    const std::pair<const DmaEngine*, size_t> engines[] = {{&multichannel_, MultichannelWords(registers)},
+                                                          {&record_, 2},
+                                                          {&spdifRecord_, 2},
+                                                          {&spdifPlayback_, 2}};
+    uint64_t nearest = 0;
+    for (const auto& [engine, frameWords] : engines) {
+        if (!control_.Moving(*engine) || (mask & engine->Bit()) != 0) {
+            continue;
+        }
+        // The period ends within the frame that moves its last word.
+        const uint64_t frames = (engine->WordsToPeriodEnd() + frameWords - 1) / frameWords;
+        if (nearest == 0 || frames < nearest) {
+            nearest = frames;
+        }
+    }
+    return nearest;
+}
+
+uint64_t Multitrack::TimeFor(uint64_t frames, const RegisterFile& registers) const
+{
+    return clock_.TimeFor(frames, SampleRate(registers));
+}
+
 bool Multitrack::Idle() const
 {
     return !control_.Moving(multichannel_) && !control_.Moving(record_) && !control_.Moving(spdifRecord_) &&

@@ -71,6 +71,11 @@ public:
     uint64_t FramesIn(uint64_t nanoseconds, const RegisterFile& registers);
     // One sample clock.
     void Step(const RegisterFile& registers, InterruptStatus& interrupts, BusMemory* memory);
+    // Sample clocks until the next period interrupt that M+0x03 lets through (the
+    // clock that raises it included); 0 when no moving engine will raise one.
+    uint64_t FramesToNextInterrupt(const RegisterFile& registers) const;
+    // Nanoseconds until that many sample clocks have passed at the rate of now.
+    uint64_t TimeFor(uint64_t frames, const RegisterFile& registers) const;
     // No engine moves: a sample clock only moves the inputs on, and raises nothing.
     bool Idle() const;
     // That many sample clocks of an idle unit at once, as many Steps would run them.

@@ -35,4 +35,18 @@ uint64_t SampleClock::FramesIn(uint64_t nanoseconds, uint32_t rate)
     return wholeSeconds * rate + parts / kNanosecondsPerSecond;
 }
 
+uint64_t SampleClock::TimeFor(uint64_t frames, uint32_t rate) const
+{
+    if (rate == 0 || frames == 0) {
+        return 0;
+    }
+    const uint64_t wholeSeconds = frames / rate;
+    // The rest, in billionths of a frame, less what the carried fraction already holds.
+    const uint64_t parts = (frames % rate) * kNanosecondsPerSecond;
+    if (parts <= fraction_) {
+        return wholeSeconds * kNanosecondsPerSecond;
+    }
+    return wholeSeconds * kNanosecondsPerSecond + (parts - fraction_ + rate - 1) / rate;
+}
+
 }  // namespace sim

@@ -25,6 +25,8 @@ public:
 
     // Whole sample clocks within the next nanoseconds at that rate.
     uint64_t FramesIn(uint64_t nanoseconds, uint32_t rate);
+    // The fewest nanoseconds in which FramesIn would give at least `frames` clocks.
+    uint64_t TimeFor(uint64_t frames, uint32_t rate) const;
 
 private:
     uint64_t fraction_ = 0;  // of a frame, in billionths

@@ -9,6 +9,7 @@ namespace {
 
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+using std::chrono::nanoseconds;
 using std::chrono::seconds;
 
 uint32_t PlaybackWord(unsigned frame, unsigned word)
@@ -297,4 +298,46 @@ TEST_F(DmaBoard, AdvancingAndBusAccessesFromTwoThreads)
 }
 
 }  // namespace
+
+TEST_F(DmaBoard, TheTimeToTheNextInterruptIsWhenItIsRaised)
+{
+    EXPECT_EQ(board.TimeToNextInterrupt(), std::nullopt) << "nothing moves";
+    // 48 kHz: a record period of 6 frames (12 words), and 8-channel playback with
+    // a period of 10 frames (80 words) kept masked.
+    Program(kRecord, kMemoryBase, 48, 12);
+    Program(kMultichannel, kMemoryBase + 0x1000, 160, 80);
+    StartDma(kRecord.bit | kMultichannel.bit);
+    board.Write(M, 0x03, 1, 0xFF & ~kRecord.bit);
+    board.AdvanceFrames(1);
+
+    struct Step {
+        const char* what;
+        uint64_t frames;  // to advance before asking
+        nanoseconds due;
+    };
+    // 5 frames at 48 kHz are 104166.67 ns; the fraction of a frame carried by the
+    // clock counts too.
+    const Step steps[] = {
+        {"5 frames to the period's end", 0, nanoseconds(104167)},
+        {"the next period is 6 frames", 0, nanoseconds(125000)},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        board.AdvanceFrames(step.frames);
+        const unsigned before = Interrupts(kRecord.bit);
+        ASSERT_EQ(board.TimeToNextInterrupt(), step.due);
+        EXPECT_EQ(board.AdvanceTime(step.due - nanoseconds(1)), step.due == nanoseconds(104167) ? 4u : 5u);
+        EXPECT_EQ(Interrupts(kRecord.bit), before) << "not a nanosecond early";
+        board.AdvanceTime(nanoseconds(1));
+        EXPECT_EQ(Interrupts(kRecord.bit), before + 1) << "raised when due";
+    }
+
+    board.Write(M, 0x03, 1, 0xFF);
+    EXPECT_EQ(board.TimeToNextInterrupt(), std::nullopt) << "every period masked";
+    board.Write(M, 0x03, 1, 0xFF & ~kMultichannel.bit);
+    EXPECT_TRUE(board.TimeToNextInterrupt().has_value()) << "the playback engine's period";
+    board.Write(M, 0x01, 1, 13);
+    EXPECT_EQ(board.TimeToNextInterrupt(), std::nullopt) << "no clock";
+}
+
 }  // namespace sim::test
