@@ -4,10 +4,17 @@
 // no request may stay behind in the driver once its handle's requests are
 // cancelled, and no converter may receive a garbled transfer.
 //
+// The ASIO service is open for the whole input (with a block size laid out), so
+// its requests meet an open service: bad lengths, short or foreign regions,
+// channel numbers and block sizes out of range must get their refusals and change
+// nothing. START finds no clock (the boards do not run) and must give up.
+//
 // Input: a sequence of requests, each
 //   selector  1 byte: below 200 a known code, then a random code (4 more bytes),
-//                     a notification request, a cancel, or a notification request
-//                     on a second handle that is then closed
+//                     a notification request, a cancel, a notification request
+//                     on a second handle that is then closed, or a transfer with a
+//                     region of its own (2 more bytes: its length in words, and
+//                     whether it is the caller's writable memory)
 //   in, out   1 byte each: bit 7 set means the request's minimum length, else the
 //                     low 7 bits are the length
 //   card      1 byte: 0 and 1 the listed identifiers, 2 one never handed out, 4 a
@@ -30,6 +37,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -39,7 +47,11 @@ constexpr ULONG MAX_LENGTH = 0x7F;
 constexpr uint8_t KNOWN_CODE_SELECTORS = 200;
 constexpr uint8_t RANDOM_CODE_SELECTORS = 230;
 constexpr uint8_t WAIT_SELECTORS = 240;
-constexpr uint8_t CANCEL_SELECTORS = 248;
+constexpr uint8_t CANCEL_SELECTORS = 246;
+constexpr uint8_t SECOND_HANDLE_SELECTORS = 252;
+constexpr ULONG FUZZ_BLOCK = 192; // the smallest block keeps the regions small
+constexpr ULONG MAX_BLOCK = 768;  // of the boards' 0xC000-byte buffers
+constexpr ULONGLONG START_POLL = 10'000; // the driver's START poll, 1 ms
 constexpr uint8_t MIN_LENGTH_FLAG = 0x80;
 constexpr uint8_t RANDOM_CARD = 4;
 constexpr size_t BOARD_COUNT = 2;
@@ -129,9 +141,10 @@ struct Waits {
         ++sent;
         kernel::DeviceIoControlAsync(file, ICEAPI_ASIO_WAIT_NOTIFY, nullptr, 0, nullptr, 0,
                                      [ended = ended](const kernel::IoResult& result) {
-                                         // Nothing streams, so a request only ends cancelled.
-                                         if (result.status != STATUS_CANCELLED || result.information != 0) {
-                                             Fail("a notification request ended otherwise than cancelled",
+                                         // Nothing streams: a request ends cancelled, or by a STOP.
+                                         if ((result.status != STATUS_CANCELLED && result.status != STATUS_SUCCESS) ||
+                                             result.information != 0) {
+                                             Fail("a notification request ended otherwise than cancelled or stopped",
                                                   ICEAPI_ASIO_WAIT_NOTIFY, result.status, result.information);
                                          }
                                          ++*ended;
@@ -164,8 +177,11 @@ void CheckReply(const Rig& rig, ULONG code, const std::vector<uint8_t>& input, U
     if (method == METHOD_IN_DIRECT || method == METHOD_OUT_DIRECT) {
         return; // refused by the I/O manager before the driver sees it
     }
+    const bool asioRefusal = krv5::IsAsioRequest(code) &&
+                             (status == STATUS_ACCESS_VIOLATION || status == STATUS_DATATYPE_MISALIGNMENT ||
+                              status == STATUS_INVALID_DEVICE_STATE || status == STATUS_IO_TIMEOUT);
     if (status != STATUS_SUCCESS && status != STATUS_UNSUCCESSFUL && status != STATUS_INVALID_PARAMETER &&
-        status != STATUS_BUFFER_TOO_SMALL) {
+        status != STATUS_BUFFER_TOO_SMALL && !asioRefusal) {
         Fail("a status outside the protocol", code, status, replied);
     }
     if (replied > outLength && method == METHOD_BUFFERED) {
@@ -195,6 +211,28 @@ void CheckReply(const Rig& rig, ULONG code, const std::vector<uint8_t>& input, U
     ICEAPI_PARAM reply = {};
     std::copy_n(output.begin(), std::min({static_cast<size_t>(replied), output.size(), sizeof reply}),
                 reinterpret_cast<uint8_t*>(&reply));
+    const ULONG word = reply.card; // an ASIO reply word is the record's first word
+    if (code == ICEAPI_ASIO_INIT_INPUTBUF || code == ICEAPI_ASIO_INIT_OUTPUTBUF) {
+        const ULONG channels = code == ICEAPI_ASIO_INIT_INPUTBUF ? 2 : 8;
+        const bool refused = record.value >= channels;
+        // A closed service refuses every channel, with STATUS_SUCCESS.
+        const bool judgedWrongly = status == STATUS_INVALID_PARAMETER
+                                       ? !refused || word != ICEAPI_REPLY_BUFFER_REFUSED
+                                       : status != STATUS_SUCCESS || (refused && word != ICEAPI_REPLY_BUFFER_REFUSED) ||
+                                             (word != ICEAPI_REPLY_OK && word != ICEAPI_REPLY_BUFFER_REFUSED);
+        if (judgedWrongly) {
+            Fail("a channel number was judged wrongly", code, status, replied);
+        }
+    } else if (code == ICEAPI_ASIO_SETBLOCKSIZE && (record.value == 0 || record.value > MAX_BLOCK)) {
+        if (status != STATUS_INVALID_PARAMETER || word != ICEAPI_REPLY_BLOCKSIZE_REFUSED) {
+            Fail("a block size out of range was not refused", code, status, replied);
+        }
+    } else if (code == ICEAPI_ASIO_GET_MAX_BLOCKSIZE && word != MAX_BLOCK) {
+        Fail("the maximum block size changed", code, status, replied);
+    } else if (code == ICEAPI_ASIO_TRANSFER && status != STATUS_SUCCESS && status != STATUS_ACCESS_VIOLATION &&
+               status != STATUS_DATATYPE_MISALIGNMENT && status != STATUS_INVALID_DEVICE_STATE) {
+        Fail("a transfer failed otherwise than by its region", code, status, replied);
+    }
     if (code == ICEAPI_ENUM_CARDS) {
         ICEAPI_CARDLIST list = {};
         std::memcpy(&list, output.data(), sizeof list);
@@ -238,6 +276,63 @@ void CheckBoards(const Rig& rig)
     }
 }
 
+// START waits for the record engine, which no board moves here: the clock runs
+// until it gives up.
+kernel::IoResult SendStart(PFILE_OBJECT file, const std::vector<uint8_t>& input, std::vector<uint8_t>& output)
+{
+    std::atomic<bool> done{false};
+    kernel::IoResult result{};
+    // The dispatch runs on the sending thread, which START holds.
+    std::thread sender([&] {
+        result = kernel::DeviceIoControl(file, ICEAPI_ASIO_START, input.data(), ULONG(input.size()), output.data(),
+                                         ULONG(output.size()));
+        done = true;
+    });
+    while (!done) {
+        kernel::AdvanceVirtualClock(START_POLL);
+        std::this_thread::yield();
+    }
+    sender.join();
+    return result;
+}
+
+// A transfer whose region is fuzzed: any length, the caller's or not.
+void SendTransfer(const Rig& rig, Reader& reader)
+{
+    const ULONG words = reader.Byte() * 128;
+    const bool callers = (reader.Byte() & 1) != 0;
+    std::vector<ULONG> region(words, 0x5A5A5A5A);
+    const std::vector<ULONG> before = region;
+    std::vector<kernel::UserRange> memory;
+    if (callers) {
+        memory.push_back({region.data(), region.size() * sizeof(ULONG), true});
+    }
+    const kernel::IoResult result =
+        kernel::DeviceIoControl(rig.file, ICEAPI_ASIO_TRANSFER, region.data(), 16 * FUZZ_BLOCK, nullptr,
+                                64 * FUZZ_BLOCK, std::move(memory));
+    // A closed service copies nothing and succeeds; one without halves refuses. The
+    // input may have changed the block size: a region for the largest always fits.
+    const bool fits = callers && region.size() * sizeof(ULONG) >= 144 * MAX_BLOCK;
+    const NTSTATUS status = result.status;
+    if ((fits && status == STATUS_ACCESS_VIOLATION) ||
+        (status != STATUS_SUCCESS && status != STATUS_ACCESS_VIOLATION && status != STATUS_INVALID_DEVICE_STATE) ||
+        result.information != 0) {
+        Fail("a transfer region was judged wrongly", ICEAPI_ASIO_TRANSFER, result.status, result.information);
+    }
+    if ((!fits || status != STATUS_SUCCESS) && region != before) {
+        Fail("a refused transfer wrote to the region", ICEAPI_ASIO_TRANSFER, result.status, 0);
+    }
+}
+
+ULONG AsioWord(const Rig& rig, ULONG code, ULONG value)
+{
+    ICEAPI_PARAM record = {};
+    record.value = value;
+    ULONG word = 0;
+    kernel::DeviceIoControl(rig.file, code, &record, sizeof record, &word, sizeof word);
+    return word;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -245,6 +340,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Rig& rig = TheRig();
     Reader reader(data, size);
     Waits waits;
+    if (AsioWord(rig, ICEAPI_ASIO_OPEN, 1) != ICEAPI_REPLY_OK ||
+        AsioWord(rig, ICEAPI_ASIO_SETBLOCKSIZE, FUZZ_BLOCK) != ICEAPI_REPLY_OK) {
+        Fail("the ASIO service did not open", ICEAPI_ASIO_OPEN, 0, 0);
+    }
 
     for (ULONG request = 0; request < MAX_REQUESTS && !reader.Empty(); ++request) {
         const uint8_t selector = reader.Byte();
@@ -260,6 +359,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             code = ICEAPI_ASIO_WAIT_NOTIFY;
         } else if (selector < CANCEL_SELECTORS) {
             kernel::CancelIo(rig.file);
+            continue;
+        } else if (selector >= SECOND_HANDLE_SELECTORS) {
+            SendTransfer(rig, reader);
+            CheckBoards(rig);
             continue;
         } else {
             // A second handle whose waiting request ends when it closes.
@@ -301,11 +404,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::vector<uint8_t> output(outLength, 0xCD);
 
         const kernel::IoResult result =
-            kernel::DeviceIoControl(rig.file, code, input.data(), inLength, output.data(), outLength);
+            code == ICEAPI_ASIO_START && inLength >= sizeof(ICEAPI_PARAM) && outLength >= sizeof(ULONG)
+                ? SendStart(rig.file, input, output)
+                : kernel::DeviceIoControl(rig.file, code, input.data(), inLength, output.data(), outLength);
         CheckReply(rig, code, input, outLength, output, result);
         CheckBoards(rig);
     }
 
+    // The next input starts from a closed service (CLOSE stops the engines).
+    AsioWord(rig, ICEAPI_ASIO_CLOSE, 0);
     kernel::CancelIo(rig.file);
     if (*waits.ended != waits.sent || kernel::OutstandingRequests(rig.file) != 0) {
         Fail("a notification request stayed behind", ICEAPI_ASIO_WAIT_NOTIFY, 0, waits.sent - *waits.ended);
