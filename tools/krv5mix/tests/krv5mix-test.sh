@@ -183,7 +183,7 @@ spdif_mute=$(krv5mix list; sed -n 's/^ *control \([0-9]*\) mute "SPDIF Mute".*/\
 krv5mix save "$work/saved.ams"
 expect 0 "saved the mixer settings of \"Vantrel Wave\"" "save"
 grep -q "^Begin settings: Vantrel Wave" "$work/saved.ams" || fail "the saved file has no generic section"
-grep -q "^SpeakerMode 0$" "$work/saved.ams" || fail "SpeakerMode is written as 0"
+tr -d '\r' <"$work/saved.ams" | grep -q "^SpeakerMode 0$" || fail "SpeakerMode is written as 0"
 before=$(converter_words)
 change_everything "$work/saved.ams"
 [ "$(converter_words)" != "$before" ] || fail "changing everything changed no converter word"
