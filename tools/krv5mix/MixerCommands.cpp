@@ -1,5 +1,7 @@
 #include "tools/krv5mix/MixerCommands.h"
 
+#include "tools/krv5mix/SettingsFileCommands.h"
+
 #include "platform/mixer/MixerSystem.h"
 #include "platform/mixer/TransportFilter.h"
 #include "tools/krv5ctl/Errors.h"
@@ -48,6 +50,14 @@ constexpr char kHelp[] =
     "                      volume: one level 0..65535 for all channels, or one per channel\n"
     "                      mute:   0 or 1 (also off or on)\n"
     "                      mux:    the item's index, name or short name, or one 0/1 per item\n"
+    "  save FILE.ams     saves the whole mixer state (every control but the meters, and\n"
+    "                    the card's front jack, S/PDIF, digital input, output routing and\n"
+    "                    sample rate) as the mixer program's settings file; FILE is\n"
+    "                    replaced only once the new file is complete\n"
+    "  load FILE.ams     loads such a file; refuses one without a \"Begin settings\"\n"
+    "                    line or saved from another mixer device. \"SpeakerMode\" is the\n"
+    "                    sound system's and is written as 0 (a loaded one is kept for\n"
+    "                    the next save of the same run only)\n"
     "\n"
     "options:\n"
     "  --card N   the mixer device of the N-th card (default 0)\n"
@@ -431,7 +441,8 @@ struct Command {
     void (*run)(const krv5ctl::Invocation& invocation, Args args);
 };
 
-const Command kCommands[] = {{"list", List}, {"get", Get}, {"set", Set}, {"watch", Watch}};
+const Command kCommands[] = {{"list", List},  {"get", Get},           {"set", Set},
+                             {"watch", Watch}, {"save", SaveSettings}, {"load", LoadSettings}};
 
 } // namespace
 

@@ -148,6 +148,87 @@ expect 1 "no such control" "an unknown control id"
 krv5mix --card 1 list
 expect 1 "no mixer device 1" "a card that is not there"
 
+# ---- Settings files ------------------------------------------------------------------
+# The converter words the board decoded (DAC/ADC, S/PDIF receiver, AC'97), and the
+# card settings the files carry.
+converter_words() {
+  "$ctl_program" board | awk '/^DAC\/ADC codec:/ { on = 1 } /^DMA engines/ { on = 0 } on'
+  for name in frontjack spdif-config spdif-source digin-source out0-source rate; do
+    echo "$name $("$ctl_program" get "$name")"
+  done
+}
+# Changes every saved control: volumes to 1000 per channel, mutes flipped, selectors
+# to their last item (the S/PDIF record mute, which the card keeps at 0, aside).
+change_everything() {
+  local id count values
+  while IFS=$'\t' read -r id count values _; do
+    case "$id" in Begin*|End*|SpeakerMode*|Front12Mode*|SPDIF*|DigIn*|Out0*|DefSample*) continue ;; esac
+    [ "$id" = "$(printf '%X' "$spdif_mute")" ] && continue
+    local set=()
+    if [ "$count" -gt 2 ]; then
+      for ((i = 1; i < count; i++)); do set+=(0); done; set+=(1)
+    elif [ "$values" = " 0" ] || [ "$values" = " 1" ]; then
+      set=($((1 - ${values# })))
+    else
+      for ((i = 0; i < count; i++)); do set+=(1000); done
+    fi
+    krv5mix set "$((16#$id))" "${set[@]}" >/dev/null || fail "changing control 0x$id: $out"
+  done <"$1"
+  "$ctl_program" set frontjack 1 >/dev/null && "$ctl_program" set spdif-config 0x10004 >/dev/null &&
+    "$ctl_program" set spdif-source 1 >/dev/null && "$ctl_program" set digin-source 1 >/dev/null &&
+    "$ctl_program" set out0-source 1 >/dev/null && "$ctl_program" set rate 96000 >/dev/null ||
+    fail "changing the card settings"
+}
+spdif_mute=$(krv5mix list; sed -n 's/^ *control \([0-9]*\) mute "SPDIF Mute".*/\1/p' <<<"$out" | head -n 1)
+krv5mix save "$work/saved.ams"
+expect 0 "saved the mixer settings of \"Vantrel Wave\"" "save"
+grep -q "^Begin settings: Vantrel Wave" "$work/saved.ams" || fail "the saved file has no generic section"
+tr -d '\r' <"$work/saved.ams" | grep -q "^SpeakerMode 0$" || fail "SpeakerMode is written as 0"
+before=$(converter_words)
+change_everything "$work/saved.ams"
+[ "$(converter_words)" != "$before" ] || fail "changing everything changed no converter word"
+krv5mix load "$work/saved.ams"
+expect 0 "loaded the mixer settings" "load"
+after=$(converter_words)
+[ "$after" = "$before" ] || fail "load did not restore the converter words: $(diff <(echo "$before") <(echo "$after"))"
+krv5mix save "$work/again.ams"
+cmp -s "$work/saved.ams" "$work/again.ams" || fail "a second save differs: $(diff "$work/saved.ams" "$work/again.ams")"
+# A file of the other platform's krv5mix loads, and one of ours loads there.
+if [ -n "${KRV5MIX_PEER:-}" ]; then
+  change_everything "$work/saved.ams"
+  "$KRV5MIX_PEER" save "$work/peer.ams" >/dev/null || fail "the other krv5mix could not save"
+  "$KRV5MIX_PEER" load "$work/saved.ams" >/dev/null || fail "the other krv5mix could not load ours"
+  [ "$(converter_words)" = "$before" ] || fail "our file loaded by the other krv5mix differs"
+  krv5mix load "$work/peer.ams"
+  expect 0 "loaded the mixer settings" "loading the other krv5mix's file"
+  [ "$(converter_words)" != "$before" ] || fail "the other krv5mix's file restored nothing"
+  krv5mix load "$work/saved.ams"
+fi
+# The example file, with this card's ids: Front volume 6, Front mute 7, record source 0x18.
+printf 'Begin NonWSS Settings: Vantrel Wave\t1280\t1 104\r\nSpeakerMode 6\r\nFront12Mode 0\r\nSPDIFConfig 4\r\nSPDIFSource 0\r\nDigInSource 0\r\nOut0Source 0\r\nDefSampleRate 48000\r\nBegin settings: Vantrel Wave\t1280\t1 104\r\n6\t2\t 6000 4000\t(Volume)\r\n7\t1\t 1\t(Mute)\r\n18\t6\t 0 1 0 0 0 0\t(Recording Source)\r\nEnd settings: Vantrel Wave\t1280\t1 104\r\n' >"$work/example.ams"
+krv5mix load "$work/example.ams"
+expect 0 "loaded the mixer settings" "the example file"
+krv5mix get 6
+expect 0 "channels 2: 6000 4000" "the example's Front volume"
+krv5mix get 24
+expect 0 "Stereo Mix=0 SPDIF In=1 Microphone=0" "the example's record source"
+[ "$("$ctl_program" get rate)" = "48000" ] || fail "the example's sample rate"
+# Refusals leave the card and the files as they were.
+printf 'SpeakerMode 6\nFront12Mode 1\n' >"$work/nokeys.ams"
+krv5mix load "$work/nokeys.ams"
+expect 1 'no "Begin settings" line' "a file without a generic section"
+sed 's/Vantrel Wave/Other Wave/' "$work/saved.ams" >"$work/other.ams"
+krv5mix load "$work/other.ams"
+expect 1 'mixer device "Other Wave", not of "Vantrel Wave"' "a file of another device"
+[ "$("$ctl_program" get frontjack)" = "0" ] || fail "a refused file changed the front jack"
+krv5mix load "$work/missing.ams"
+expect 1 "cannot read" "a file that is not there"
+cp "$work/saved.ams" "$work/keep.ams"
+krv5mix save "$work/no-such-folder/x.ams"
+expect 1 "cannot write" "saving into a folder that is not there"
+krv5mix load
+expect 2 "usage: krv5mix load FILE.ams" "load without a file"
+
 # 3D sound on: two lines ahead of the channel lines (front at 4 ... CD at 12).
 "$ctl_program" set sensaura 1 >/dev/null || fail "krv5ctl set sensaura 1"
 krv5mix list
