@@ -53,12 +53,22 @@ NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT deviceObject, PIRP irp)
 }
 
 // Create, close, read, write and shutdown: the control device keeps no per-handle
-// state, so it accepts them all at once.
+// state apart from the ASIO service's owner (see DispatchCleanup), so it accepts
+// them all at once.
 NTSTATUS DispatchForward(PDEVICE_OBJECT deviceObject, PIRP irp)
 {
     if (deviceObject != g_ControlDevice) {
         return PcDispatchIrp(deviceObject, irp);
     }
+    return CompleteRequest(irp, STATUS_SUCCESS);
+}
+
+NTSTATUS DispatchCleanup(PDEVICE_OBJECT deviceObject, PIRP irp)
+{
+    if (deviceObject != g_ControlDevice) {
+        return PcDispatchIrp(deviceObject, irp);
+    }
+    ControlDeviceCleanup(irp);
     return CompleteRequest(irp, STATUS_SUCCESS);
 }
 
@@ -241,6 +251,7 @@ extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING reg
     g_PortClassDeviceControl = driverObject->MajorFunction[IRP_MJ_DEVICE_CONTROL];
     driverObject->MajorFunction[IRP_MJ_DEVICE_CONTROL] = DispatchDeviceControl;
     driverObject->MajorFunction[IRP_MJ_PNP] = DispatchPnp;
+    driverObject->MajorFunction[IRP_MJ_CLEANUP] = DispatchCleanup;
     static constexpr UCHAR FORWARDED[] = {IRP_MJ_CREATE, IRP_MJ_CLOSE, IRP_MJ_READ, IRP_MJ_WRITE, IRP_MJ_SHUTDOWN};
     for (const UCHAR major : FORWARDED) {
         driverObject->MajorFunction[major] = DispatchForward;

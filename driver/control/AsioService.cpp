@@ -192,7 +192,7 @@ ULONG CAsioService::EngineCounter(ULONG lengthRegister)
 
 // ---- Session ---------------------------------------------------------------------
 
-ASIO_RESULT CAsioService::Open(ULONG value)
+ASIO_RESULT CAsioService::Open(ULONG value, PFILE_OBJECT client)
 {
     // Streaming runs the wave miniport's DMA engines; without them there is nothing
     // a client could open.
@@ -212,8 +212,18 @@ ASIO_RESULT CAsioService::Open(ULONG value)
         return Refused(STATUS_DEVICE_BUSY, ICEAPI_REPLY_NOT_OPEN_OR_FAILED);
     }
     open = flag;
+    ownerFile = client;
     adapter->GetHardware()->asioActive = flag;
     return Replied(ICEAPI_REPLY_OK);
+}
+
+void CAsioService::ClientClosed(PFILE_OBJECT client)
+{
+    // A client that went away without CLOSE (a host process that died) would leave
+    // the engines running and the wave streams refused for good.
+    if (IsOpen() && client != nullptr && ownerFile == client) {
+        Close();
+    }
 }
 
 ASIO_RESULT CAsioService::Close()
@@ -224,6 +234,7 @@ ASIO_RESULT CAsioService::Close()
     Stop();
     ClearBuffers();
     open = 0;
+    ownerFile = nullptr;
     adapter->GetHardware()->asioActive = FALSE;
     return Replied(ICEAPI_REPLY_OK);
 }

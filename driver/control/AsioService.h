@@ -44,7 +44,11 @@ public:
     ULONG GetSetting() const { return setting; }
     void RestoreSetting(ULONG samples) { setting = samples; }
 
-    ASIO_RESULT Open(ULONG value);
+    // `client` is the handle that opens the service: when it closes while the
+    // service is still open, the service closes with it.
+    ASIO_RESULT Open(ULONG value, PFILE_OBJECT client);
+    // The last handle of a file object closed (cleanup).
+    void ClientClosed(PFILE_OBJECT client);
     ASIO_RESULT Close();
     ASIO_RESULT Prepare();
     ASIO_RESULT SetBufferIndex(ULONG value);
@@ -97,6 +101,7 @@ private:
     CSampleDmaChannel* recordChannel = nullptr;
     UCHAR open = 0;
     UCHAR running = 0;
+    PFILE_OBJECT ownerFile = nullptr;  // the handle that opened the service
     UCHAR outputCopy[8] = {};
     UCHAR inputCopy[2] = {};
     ULONG maxBlock = 0;

@@ -216,10 +216,10 @@ NTSTATUS CodecWrite(const REQUEST& request)
 
 // ---- ASIO group ------------------------------------------------------------------------
 
-ASIO_RESULT AsioOperation(CAsioService& service, ULONG code, ULONG value)
+ASIO_RESULT AsioOperation(CAsioService& service, const REQUEST& request, ULONG value)
 {
-    switch (code) {
-    case ICEAPI_ASIO_OPEN: return service.Open(value);
+    switch (request.code) {
+    case ICEAPI_ASIO_OPEN: return service.Open(value, IoGetCurrentIrpStackLocation(request.irp)->FileObject);
     case ICEAPI_ASIO_CLOSE: return service.Close();
     case ICEAPI_ASIO_PREPARE: return service.Prepare();
     case ICEAPI_ASIO_SET_BUFFER_INDEX: return service.SetBufferIndex(value);
@@ -262,13 +262,21 @@ NTSTATUS AsioRequest(const REQUEST& request)
         return Complete(request.irp, STATUS_SUCCESS, request.outputLength / sizeof(ULONG) * sizeof(ULONG));
     default: {
         const ULONG value = request.inputLength >= sizeof(ICEAPI_PARAM) ? ReadRecord(request).value : 0;
-        const ASIO_RESULT result = AsioOperation(*service, request.code, value);
+        const ASIO_RESULT result = AsioOperation(*service, request, value);
         return CompleteWithWord(request, result.status, result.reply);
     }
     }
 }
 
 } // namespace
+
+VOID ControlDeviceCleanup(PIRP irp)
+{
+    const CCardHold first(AcquireFirstCard());
+    if (CAsioService* service = first.Adapter() != nullptr ? first.Adapter()->GetAsioService() : nullptr) {
+        service->ClientClosed(IoGetCurrentIrpStackLocation(irp)->FileObject);
+    }
+}
 
 NTSTATUS DispatchControlDeviceIoControl(PIRP irp)
 {

@@ -397,5 +397,31 @@ TEST_F(AsioServiceTest, WaveStreamsAreRefusedWhileOpenAndOpenWhileAStreamHoldsAn
     EXPECT_EQ(Asio(ICEAPI_ASIO_OPEN, 1).word, ICEAPI_REPLY_OK);
 }
 
+
+TEST_F(AsioServiceTest, AClientThatGoesAwayWithoutClosingTakesTheServiceWithIt)
+{
+    // A second client's handle that closes is not the owner's: the session goes on.
+    PFILE_OBJECT other = nullptr;
+    ASSERT_EQ(kernel::OpenDevice("\\\\.\\KRV5Cntrl", &other), STATUS_SUCCESS);
+    OpenWithAllChannels();
+    ASSERT_EQ(Start().word, ICEAPI_REPLY_OK);
+    const AsyncRequest wait(file_, ICEAPI_ASIO_WAIT_NOTIFY);
+    ASSERT_EQ(kernel::CloseDevice(other), STATUS_SUCCESS);
+    EXPECT_TRUE(EnginesRun());
+    EXPECT_TRUE(Hardware().asioActive);
+
+    // The owner dies mid-stream: its handle closes with the stream running.
+    ASSERT_EQ(kernel::CloseDevice(file_), STATUS_SUCCESS);
+    ASSERT_TRUE(wait.Done());
+    EXPECT_EQ(MultitrackByte(Board(), MT_DMA_START) & 0x03, 0);
+    EXPECT_FALSE(Hardware().asioActive);
+    EXPECT_EQ(Open(0, PcmFormat(2, 16, 48000))->status, STATUS_SUCCESS) << "wave streams are back";
+
+    // A new client opens the service afresh.
+    ASSERT_EQ(kernel::OpenDevice("\\\\.\\KRV5Cntrl", &file_), STATUS_SUCCESS);
+    EXPECT_EQ(Asio(ICEAPI_ASIO_OPEN, 1).word, ICEAPI_REPLY_OK);
+    EXPECT_EQ(Asio(ICEAPI_ASIO_SETBLOCKSIZE, N).word, ICEAPI_REPLY_OK);
+}
+
 } // namespace
 } // namespace krv5test
