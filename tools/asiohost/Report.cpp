@@ -129,7 +129,7 @@ void PrintRunText(size_t number, const RunResult& run, const RunCheck* check)
     }
     std::printf("\n");
     if (check != nullptr) {
-        std::printf("  card: DAC played %llu frames, %llu of them the tones in order; %llu periods without a switch\n",
+        std::printf("  card: DAC played %llu frames, %llu of them the tones in order; %llu blocks lost\n",
                     static_cast<unsigned long long>(check->dacFrames),
                     static_cast<unsigned long long>(check->toneFrames),
                     static_cast<unsigned long long>(check->cardMissed));
