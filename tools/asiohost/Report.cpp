@@ -292,7 +292,7 @@ void PrintReport(const Report& report, bool json)
                 static_cast<unsigned long long>(report.Repeated()),
                 static_cast<unsigned long long>(report.messages.resetRequests), report.resets,
                 report.endedBy.c_str());
-    std::printf("lateness (periods): p50 %s, p99 %s, max %s\n", Number(late.p50).c_str(), Number(late.p99).c_str(),
+    std::printf("lateness (of a period, after the switch before): p50 %s, p99 %s, max %s\n", Number(late.p50).c_str(), Number(late.p99).c_str(),
                 Number(late.max).c_str());
     std::printf("cpu per period: %s us (%s of the period)\n", Number(cpu * 1e6).c_str(),
                 Number(period > 0.0 ? cpu / period : 0.0).c_str());
