@@ -200,6 +200,16 @@ ASIOError AsioDriver::start()
     // threads would each send a notification request, and the service cancels both.
     WaitForSingleObject(m_ThreadExit, INFINITE);
 
+    // Opened here rather than in the thread, so that a host learns of a stream that
+    // would never switch instead of waiting for it; and before the engines start,
+    // because the card's first period comes one block after START: opening a handle
+    // (over the card host, a connection) in between would make the thread miss it.
+    std::unique_ptr<NotifyLink> link = m_System.OpenNotify(m_AsioIO.m_DevicePath);
+    if (!link) {
+        AsioTrace("InstanceThread, couldn't connect to driver");
+        return FailStart();
+    }
+
     m_SampleCounter = 0;
     m_SamplePosition = 0;
     m_LastSwitchTime = 0;
@@ -209,15 +219,6 @@ ASIOError AsioDriver::start()
     }
     m_AsioIO.Transfer(m_Region, m_BlockSize);
     m_LastSwitchTime = m_System.Milliseconds();
-
-    // Opened here rather than in the thread, so that a host learns of a stream that
-    // would never switch instead of waiting for it.
-    std::unique_ptr<NotifyLink> link = m_System.OpenNotify(m_AsioIO.m_DevicePath);
-    if (!link) {
-        AsioTrace("InstanceThread, couldn't connect to driver");
-        m_AsioIO.Get(ICEAPI_ASIO_STOP);
-        return FailStart();
-    }
     {
         std::lock_guard<std::mutex> lock(m_StateMutex);
         m_Notify = std::move(link);

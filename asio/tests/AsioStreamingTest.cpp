@@ -155,11 +155,29 @@ TEST_F(AsioStreaming, KernelRefusalsFailTheStartAndLeaveItRepeatable)
     EXPECT_EQ("ASIO Driver not initialized", ErrorText());
     m_Kernel.SetReply(ICEAPI_ASIO_START, ICEAPI_REPLY_OK);
     m_Kernel.SetNotifyMissing(true);
+    m_Kernel.ClearLog();
     EXPECT_EQ(ASE_HWMalfunction, m_Asio->start());
+    // Without a notification handle the engines are not started at all.
+    EXPECT_EQ(0u, m_Kernel.Count(ICEAPI_ASIO_START));
     m_Kernel.SetNotifyMissing(false);
     ASSERT_EQ(ASE_OK, m_Asio->start());
     ASSERT_TRUE(m_Kernel.Period());
     EXPECT_EQ(1u, m_Host->Switches().size());
+}
+
+// The first period comes one block after START; the handle that waits for it is
+// open by then (over the card host, opening one takes a connection).
+TEST_F(AsioStreaming, TheNotificationHandleIsOpenBeforeTheEnginesStart)
+{
+    ASSERT_EQ(ASIOTrue, m_Asio->init(nullptr));
+    m_Infos = {Output(0)};
+    ASSERT_EQ(ASE_OK, CreateBuffers(m_Infos, 256));
+    m_Kernel.ClearLog();
+    ASSERT_EQ(ASE_OK, m_Asio->start());
+    const size_t opened = m_Kernel.IndexOf("notify handle opened");
+    ASSERT_NE(SIZE_MAX, opened);
+    EXPECT_LT(opened, m_Kernel.IndexOf(ICEAPI_ASIO_START));
+    ASSERT_TRUE(m_Kernel.Period());
 }
 
 TEST_F(AsioStreaming, EachPeriodSwitchesHalvesAndOutputReadyHandsTheHalfBack)

@@ -215,6 +215,9 @@ std::unique_ptr<asiokrv5::NotifyLink> FakeKernelService::OpenNotify(const char*)
     std::lock_guard<std::mutex> lock(m_Mutex);
     ++m_OpenNotify;
     m_Interrupts = 0;
+    LogEntry entry;
+    entry.event = "notify handle opened";
+    m_Log.push_back(entry);
     return std::make_unique<Notify>(*this);
 }
 

@@ -42,12 +42,9 @@ void DacCheck::Sample(unsigned channel, int32_t sample)
             ++state.tone;
         } else {
             state.phase = Phase::After;
-            state.after = 1;
         }
         return;
     case Phase::After:
-        ++state.after;
-        return;
     case Phase::Wrong:
         return;
     }
@@ -62,7 +59,19 @@ uint64_t DacCheck::ToneFrames() const
     return frames;
 }
 
-std::string DacCheck::ChannelProblem(unsigned channel) const
+uint64_t DacCheck::DeliveredBlocks(uint64_t switches) const
+{
+    return switches > kUndeliveredBlocks ? switches - kUndeliveredBlocks : 0;
+}
+
+uint64_t DacCheck::MissingBlocks(uint64_t switches) const
+{
+    const uint64_t mustHavePlayed = DeliveredBlocks(switches) > kQueuedBlocks ? DeliveredBlocks(switches) - kQueuedBlocks : 0;
+    const uint64_t played = ToneFrames() / block_;
+    return mustHavePlayed > played ? mustHavePlayed - played : 0;
+}
+
+std::string DacCheck::ChannelProblem(unsigned channel, uint64_t switches) const
 {
     const Channel& state = channels_[channel];
     const std::string name = "DAC channel " + std::to_string(channel);
@@ -75,26 +84,29 @@ std::string DacCheck::ChannelProblem(unsigned channel) const
         return name + " began with something other than its tone after " + std::to_string(state.lead) +
                " silent frames";
     }
+    const uint64_t delivered = DeliveredBlocks(switches);
     if (state.tone == 0) {
-        return name + " never played its tone (" + std::to_string(state.lead) + " silent frames)";
+        return delivered > kQueuedBlocks ? name + " never played its tone (" + std::to_string(state.lead) +
+                                               " silent frames)"
+                                         : std::string();
     }
-    if (state.lead > uint64_t{kMaxLeadBlocks} * block_) {
-        return name + " stayed silent for " + std::to_string(state.lead) + " frames before its tone";
+    if (state.tone > delivered * block_) {
+        return name + " played " + std::to_string(state.tone) + " frames of its tone, more than the " +
+               std::to_string(delivered) + " blocks the switches handed over";
     }
-    if (state.after >= uint64_t{kMaxTailBlocks} * block_) {
-        const uint64_t at = state.tone / block_;
-        return name + " lost or repeated a block: its tone broke off after block " + std::to_string(at) +
-               " (frame " + std::to_string(state.tone) + "), " + std::to_string(state.after) +
-               " frames before the run ended";
+    if (state.tone / block_ + kQueuedBlocks < delivered) {
+        return name + " lost or repeated a block: its tone broke off after block " +
+               std::to_string(state.tone / block_) + " (frame " + std::to_string(state.tone) + ") of " +
+               std::to_string(delivered) + " handed over";
     }
     return {};
 }
 
-std::string DacCheck::Problem() const
+std::string DacCheck::Problem(uint64_t switches) const
 {
     std::string problems;
     for (unsigned channel = 0; channel < kDacChannels; ++channel) {
-        const std::string problem = ChannelProblem(channel);
+        const std::string problem = ChannelProblem(channel, switches);
         if (!problem.empty()) {
             problems += (problems.empty() ? "" : "; ") + problem;
         }

@@ -144,16 +144,15 @@ private:
         return event;
     }
 
-    // The card's time: every period the DAC played ends in a switch, but the one
-    // under way when stop came.
+    // Judged in the card's time: the blocks the switches handed over must have
+    // played in order, whatever the DAC played before the first or after the last.
     RunCheck Check(const DacCheck& dac, const RunResult& run)
     {
         RunCheck check;
         check.dacFrames = dac.PlayedFrames();
         check.toneFrames = dac.ToneFrames();
-        const uint64_t periods = check.dacFrames / run.block;
-        check.cardMissed = periods > run.switches + 1 ? periods - run.switches - 1 : 0;
-        check.dacProblem = dac.Problem();
+        check.cardMissed = dac.MissingBlocks(run.switches);
+        check.dacProblem = dac.Problem(run.switches);
         check.inputProblem = inputCheck_.Problem();
         report_.inputSamplesChecked += inputCheck_.CheckedSamples();
         return check;

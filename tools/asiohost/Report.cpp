@@ -129,7 +129,7 @@ void PrintRunText(size_t number, const RunResult& run, const RunCheck* check)
     }
     std::printf("\n");
     if (check != nullptr) {
-        std::printf("  card: DAC played %llu frames, %llu of them the tones in order; %llu periods without a switch\n",
+        std::printf("  card: DAC played %llu frames, %llu of them the tones in order; %llu blocks lost\n",
                     static_cast<unsigned long long>(check->dacFrames),
                     static_cast<unsigned long long>(check->toneFrames),
                     static_cast<unsigned long long>(check->cardMissed));
@@ -292,7 +292,7 @@ void PrintReport(const Report& report, bool json)
                 static_cast<unsigned long long>(report.Repeated()),
                 static_cast<unsigned long long>(report.messages.resetRequests), report.resets,
                 report.endedBy.c_str());
-    std::printf("lateness (periods): p50 %s, p99 %s, max %s\n", Number(late.p50).c_str(), Number(late.p99).c_str(),
+    std::printf("lateness (of a period, after the switch before): p50 %s, p99 %s, max %s\n", Number(late.p50).c_str(), Number(late.p99).c_str(),
                 Number(late.max).c_str());
     std::printf("cpu per period: %s us (%s of the period)\n", Number(cpu * 1e6).c_str(),
                 Number(period > 0.0 ? cpu / period : 0.0).c_str());

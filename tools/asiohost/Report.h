@@ -14,7 +14,7 @@ namespace asiohost {
 struct RunCheck {
     uint64_t dacFrames = 0;    // frames the DAC played from start to stop
     uint64_t toneFrames = 0;   // of them, tone that followed without a fault
-    uint64_t cardMissed = 0;   // periods of the card's time without a buffer switch
+    uint64_t cardMissed = 0;   // blocks handed to the card that its DAC did not play in order
     std::string dacProblem;
     std::string inputProblem;
 };

@@ -152,13 +152,13 @@ RunResult StreamSession::Stop()
     result.switchesAfterStop = afterStop_.load();
     result.cpuSeconds = cpu;
     result.streamSeconds = static_cast<double>(end - startTime_) / static_cast<double>(frequency_.QuadPart);
-    if (timesKept_ > 0) {
-        const double period = static_cast<double>(block_) * static_cast<double>(frequency_.QuadPart) /
-                              sampleRate_;
-        for (size_t k = 0; k < timesKept_; ++k) {
-            const double ideal = static_cast<double>(switchTimes_[0]) + static_cast<double>(k) * period;
-            result.lateness.push_back((static_cast<double>(switchTimes_[k]) - ideal) / period);
-        }
+    // Each switch against one period after the one before it: the card host's clock
+    // may slip behind wall time on a loaded machine, so a schedule fixed at the first
+    // switch would count the slip, without bound, as lateness.
+    const double period = static_cast<double>(block_) * static_cast<double>(frequency_.QuadPart) / sampleRate_;
+    for (size_t k = 1; k < timesKept_; ++k) {
+        const double gap = static_cast<double>(switchTimes_[k] - switchTimes_[k - 1]);
+        result.lateness.push_back((gap - period) / period);
     }
     return result;
 }

@@ -24,7 +24,7 @@ struct RunResult {
     uint64_t missed = 0;              // periods the sample position skipped
     uint64_t repeated = 0;            // switches that repeated the previous half or position
     uint64_t switchesAfterStop = 0;   // switches that began after stop returned
-    std::vector<double> lateness;     // per switch, in periods, against the ideal schedule
+    std::vector<double> lateness;     // per switch after the first, in periods, against the one before
     double cpuSeconds = 0.0;          // of this process while it streamed
     double streamSeconds = 0.0;       // by the host's clock
 };

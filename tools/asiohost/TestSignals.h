@@ -15,7 +15,9 @@ class ToneSignal {
 public:
     explicit ToneSignal(double sampleRate) : sampleRate_(sampleRate) {}
 
-    static double FrequencyHz(unsigned channel) { return 300.0 + 150.0 * channel; }
+    // Not a whole number of cycles in any block size: 750 Hz repeats every 256
+    // samples at 48000 Hz, and a repeated or missing block would go unseen.
+    static double FrequencyHz(unsigned channel) { return 301.37 + 150.0 * channel; }
     // Sample n of the channel's tone; it starts at its peak, so the first sample is never 0.
     int32_t Sample(unsigned channel, uint64_t n) const;
 
