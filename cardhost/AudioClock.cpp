@@ -12,13 +12,15 @@ namespace {
 
 constexpr int kMaxCatchUpTicks = 5;
 constexpr std::chrono::milliseconds kIdleTick{20};
+constexpr std::chrono::microseconds kHoldPoll{100};
 
 } // namespace
 
-AudioClock::AudioClock(std::vector<sim::Envy24htBoard*> boards, std::chrono::microseconds tick)
-    : boards_(std::move(boards)), tick_(tick)
+AudioClock::AudioClock(std::vector<sim::Envy24htBoard*> boards, std::chrono::microseconds tick, HoldPredicate hold)
+    : boards_(std::move(boards)), tick_(tick), hold_(std::move(hold))
 {
     kernel::SetClockMode(kernel::ClockMode::Virtual);
+    kernelTime_ = kernel::Now();
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -36,9 +38,7 @@ void AudioClock::Stop()
 void AudioClock::Run()
 {
     using Clock = std::chrono::steady_clock;
-    using KernelTicks = std::chrono::duration<ULONGLONG, std::ratio<1, 10'000'000>>;
     Clock::time_point last = Clock::now();
-    ULONGLONG kernelTime = kernel::Now();
     while (!stopping_) {
         const bool wasIdle = BoardsIdle();
         std::this_thread::sleep_until(NextWake(last, wasIdle));
@@ -55,16 +55,65 @@ void AudioClock::Run()
         last = std::max(last, now - catchUp);
         while (last < now) {
             const Clock::duration slice = std::min<Clock::duration>(tick_, now - last);
-            for (sim::Envy24htBoard* board : boards_) {
-                board->AdvanceTime(std::chrono::duration_cast<std::chrono::nanoseconds>(slice));
+            std::chrono::nanoseconds due{};
+            if (MustHold(slice, &due)) {
+                // Up to the frame before the interrupt; the rest of the time slips.
+                if (due > std::chrono::nanoseconds(1)) {
+                    AdvanceBoards(due - std::chrono::nanoseconds(1));
+                }
+                last = now;
+                break;
             }
-            // A stall in the driver may have moved the kernel clock a little ahead.
-            kernelTime += std::chrono::duration_cast<KernelTicks>(slice).count();
-            kernel::AdvanceVirtualClockTo(kernelTime);
-            KeFlushQueuedDpcs();
+            AdvanceBoards(slice);
             last += slice;
         }
     }
+}
+
+void AudioClock::AdvanceBoards(std::chrono::nanoseconds time)
+{
+    using KernelTicks = std::chrono::duration<ULONGLONG, std::ratio<1, 10'000'000>>;
+    for (sim::Envy24htBoard* board : boards_) {
+        board->AdvanceTime(time);
+    }
+    // A stall in the driver may have moved the kernel clock a little ahead.
+    kernelTime_ += std::chrono::duration_cast<KernelTicks>(time).count();
+    kernel::AdvanceVirtualClockTo(kernelTime_);
+    KeFlushQueuedDpcs();
+}
+
+bool AudioClock::MustHold(std::chrono::nanoseconds limit, std::chrono::nanoseconds* due)
+{
+    if (!hold_) {
+        return false;
+    }
+    const std::optional<std::chrono::nanoseconds> next = NextInterrupt();
+    if (!next || *next > limit || !hold_()) {
+        holding_ = false;
+        return false;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (!holding_) {
+        holding_ = true;
+        holdingSince_ = now;
+    }
+    // A client that never comes back does not stop the card for good.
+    if (now - holdingSince_ > kMaxHold) {
+        return false;
+    }
+    *due = *next;
+    return true;
+}
+
+std::optional<std::chrono::nanoseconds> AudioClock::NextInterrupt() const
+{
+    std::optional<std::chrono::nanoseconds> nearest;
+    for (const sim::Envy24htBoard* board : boards_) {
+        if (const auto due = board->TimeToNextInterrupt(); due && (!nearest || *due < *nearest)) {
+            nearest = due;
+        }
+    }
+    return nearest;
 }
 
 std::chrono::steady_clock::time_point AudioClock::NextWake(std::chrono::steady_clock::time_point boardTime,
@@ -74,14 +123,16 @@ std::chrono::steady_clock::time_point AudioClock::NextWake(std::chrono::steady_c
     if (idle) {
         return now + kIdleTick;
     }
+    // Held at an interrupt: look again soon for the client's return.
+    if (holding_) {
+        return now + kHoldPoll;
+    }
     // A period interrupt due before the next tick is run when it is due: the
     // driver's clients (an ASIO host above all) see their period end on time, not
     // up to a tick late.
     auto wake = now + tick_;
-    for (const sim::Envy24htBoard* board : boards_) {
-        if (const auto due = board->TimeToNextInterrupt()) {
-            wake = std::min(wake, boardTime + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*due));
-        }
+    if (const auto due = NextInterrupt()) {
+        wake = std::min(wake, boardTime + std::chrono::duration_cast<std::chrono::steady_clock::duration>(*due));
     }
     return wake;
 }

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -30,8 +31,15 @@ namespace cardhost {
 
 class AudioClock {
 public:
+    // While `hold` answers true, the boards' time stops short of their next period
+    // interrupt (for at most kMaxHold), so that a client that must answer each
+    // period (an ASIO host) is never overtaken by the card, however loaded the
+    // machine: the card's time slips instead. Without it the boards run freely.
+    using HoldPredicate = std::function<bool()>;
+    static constexpr std::chrono::seconds kMaxHold{1};
+
     explicit AudioClock(std::vector<sim::Envy24htBoard*> boards,
-                        std::chrono::microseconds tick = std::chrono::milliseconds(1));
+                        std::chrono::microseconds tick = std::chrono::milliseconds(1), HoldPredicate hold = {});
     ~AudioClock();
     AudioClock(const AudioClock&) = delete;
     AudioClock& operator=(const AudioClock&) = delete;
@@ -42,12 +50,22 @@ public:
 private:
     void Run();
     bool BoardsIdle() const;
+    // The nearest period interrupt of any board, from the boards' time.
+    std::optional<std::chrono::nanoseconds> NextInterrupt() const;
+    // True when the time up to `limit` from now may not be run whole: an interrupt
+    // falls within it and the client has not come back; `due` is that interrupt.
+    bool MustHold(std::chrono::nanoseconds limit, std::chrono::nanoseconds* due);
+    void AdvanceBoards(std::chrono::nanoseconds time);
     // When the thread wakes next: after one tick (or the idle tick), or earlier when
     // a board's next period interrupt falls due, counted from the boards' time.
     std::chrono::steady_clock::time_point NextWake(std::chrono::steady_clock::time_point boardTime, bool idle) const;
 
     std::vector<sim::Envy24htBoard*> boards_;
     std::chrono::microseconds tick_;
+    HoldPredicate hold_;
+    std::chrono::steady_clock::time_point holdingSince_{};
+    bool holding_ = false;
+    uint64_t kernelTime_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread thread_;
 };

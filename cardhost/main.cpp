@@ -1,5 +1,6 @@
 // krv5-card: powers simulated Envy24HT boards, runs the krv5 driver for them over
 // the kernel layer and serves the control device to clients on a loopback socket.
+#include "cardhost/AsioLockstep.h"
 #include "cardhost/AudioClock.h"
 #include "cardhost/BoardAudioService.h"
 #include "cardhost/CardServer.h"
@@ -42,6 +43,7 @@ struct Options {
     transport::CardAddress listen;
     uint32_t spdifInRate = 0;  // 0: no signal at the S/PDIF input
     transport::InputSignal adcIn;
+    bool lockstep = false;
     bool help = false;
 };
 
@@ -65,6 +67,10 @@ void PrintUsage(FILE* to)
                  "                    what every card's ADC hears: a 1 kHz tone at half scale, silence\n"
                  "                    (default), or a WAV file of 1 or 2 channels played in a loop\n"
                  "                    (krv5play feed changes both inputs while the card host runs)\n"
+                 "  --lockstep        the cards' time waits at each ASIO period (up to 1 s) until the\n"
+                 "                    ASIO host is back with its next notification request, so that a\n"
+                 "                    host held up by a busy machine loses nothing (for tests; by\n"
+                 "                    default the cards run in real time and a late host loses periods)\n"
                  "  --help            this text\n"
                  "\n"
                  "Stop it with Ctrl-C (SIGINT) or SIGTERM; the settings are saved first.\n",
@@ -111,6 +117,10 @@ bool ParseArguments(int argc, char** argv, Options* options, std::string* error)
         if (arg == "--help" || arg == "-h") {
             options->help = true;
             return true;
+        }
+        if (arg == "--lockstep") {
+            options->lockstep = true;
+            continue;
         }
         if (i + 1 >= argc) {
             *error = "unknown option or missing value: " + arg;
@@ -290,7 +300,11 @@ int main(int argc, char** argv)
         FeedInputs(board, options);
         boardList.push_back(&board);
     }
-    cardhost::AudioClock audioClock(boardList);
+    cardhost::AudioClock::HoldPredicate hold;
+    if (options.lockstep) {
+        hold = cardhost::AsioAwaitsClient;
+    }
+    cardhost::AudioClock audioClock(boardList, std::chrono::milliseconds(1), hold);
 
     cardhost::KernelBackend backend(cards);
     cardhost::CardServer server(backend);

@@ -217,6 +217,11 @@ ASIO_RESULT CAsioService::Open(ULONG value, PFILE_OBJECT client)
     return Replied(ICEAPI_REPLY_OK);
 }
 
+bool CAsioService::AwaitsClient() const
+{
+    return IsOpen() && running && adapter->GetHardware()->recordRunning && waitingRequest == nullptr;
+}
+
 void CAsioService::ClientClosed(PFILE_OBJECT client)
 {
     // A client that went away without CLOSE (a host process that died) would leave

@@ -39,6 +39,9 @@ public:
     void SetBufferLimits(ULONG playbackBufferBytes, ULONG recordBufferBytes);
 
     bool IsOpen() const { return open != 0; }
+    // The engines stream and no notification request waits: the client has not
+    // come back from its last period yet.
+    bool AwaitsClient() const;
 
     // The persisted block-size setting (samples; 0 means 1024).
     ULONG GetSetting() const { return setting; }
