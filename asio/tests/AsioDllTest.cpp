@@ -87,8 +87,7 @@ void StreamThroughTheCard(IASIO* asio, long expectedOutputs)
     if (asio->init(nullptr) != ASIOTrue) {
         char text[124] = {};
         asio->getErrorMessage(text);
-        ASSERT_STREQ("ASIO Kernel Error", text);
-        GTEST_SKIP() << "the card host refuses the ASIO service";
+        FAIL() << "init failed: " << text;
     }
     long inputs = 0, outputs = 0;
     ASSERT_EQ(ASE_OK, asio->getChannels(&inputs, &outputs));
@@ -122,6 +121,29 @@ TEST_F(Card71, StreamsEightOutputs)
 TEST_F(Card51, StreamsSixOutputs)
 {
     StreamThroughTheCard(m_Asio, 6);
+}
+
+// The registered App Paths key names the folder of AsioKRV5Cpl.exe (this build's
+// bin folder): controlPanel starts it there, and its window comes up on the card.
+TEST_F(Card71, ControlPanelStartsTheProgramFromTheMixersFolder)
+{
+    ASSERT_EQ(ASIOTrue, m_Asio->init(nullptr));
+    ASSERT_EQ(ASE_OK, m_Asio->controlPanel());
+    HWND window = nullptr;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((window = FindWindowA(nullptr, "KRV5 Asio Control Panel")) == nullptr &&
+           std::chrono::steady_clock::now() < giveUp) {
+        Sleep(20);  // polling another process's window; bounded above
+    }
+    ASSERT_NE(nullptr, window) << "no control panel window within 30 s";
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    const HANDLE program = OpenProcess(SYNCHRONIZE, FALSE, process);
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    if (program != nullptr) {
+        EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(program, 30000)) << "the control panel did not close";
+        CloseHandle(program);
+    }
 }
 
 } // namespace
