@@ -83,7 +83,7 @@ TEST(DacCheckTest, CountsEachLostPeriodOnceAndGoesOnWhereTheToneWentOn)
         {"an old block in place of one that never plays", 3 * kBlock, Join({Blocks(0, 5), {5}, Blocks(7, 38)}),
          {1, 1, 0, 1}, "at block 6: 1 old blocks again, 1 blocks skipped"},
         {"two separate losses", 3 * kBlock, Join({Blocks(0, 5), Blocks(5, 20), Blocks(22, 38)}), {2, 1, 0, 1},
-         "in 2 breaks of 39 blocks handed over: at block 6: 1 old blocks again; at block 21: 1 blocks skipped"},
+         "in 2 breaks of 39 blocks handed over [at block 6: 1 old blocks again; at block 21: 1 blocks skipped"},
         {"three stale periods in a row", 3 * kBlock, Join({Blocks(0, 9), {8, 9, 8}, Blocks(10, 38)}),
          {3, 3, 0, 0}, "lost 3 periods"},
         {"a period of silence in the middle", 3 * kBlock, Join({Blocks(0, 9), {kSilent}, Blocks(10, 38)}),
