@@ -151,7 +151,12 @@ private:
         RunCheck check;
         check.dacFrames = dac.PlayedFrames();
         check.toneFrames = dac.ToneFrames();
-        check.cardMissed = dac.MissingBlocks(run.switches);
+        const DacCheck::Loss lost = dac.Lost(run.switches);
+        check.cardMissed = lost.periods;
+        check.cardOld = lost.old;
+        check.cardForeign = lost.foreign;
+        check.cardSkipped = lost.skipped;
+        check.inputBlocksBroken = inputCheck_.BrokenBlocks();
         check.dacProblem = dac.Problem(run.switches);
         check.inputProblem = inputCheck_.Problem();
         report_.inputSamplesChecked += inputCheck_.CheckedSamples();

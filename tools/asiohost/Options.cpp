@@ -129,7 +129,9 @@ void PrintHelp()
         "it came, as a fraction of the period (0: on time; negative: early, after a late\n"
         "one); p50, p99 and max are over all switches. It is measured in wall time, which\n"
         "the simulated card's clock may slip behind on a loaded machine; loss is judged\n"
-        "in the card's time (--verify).\n"
+        "in the card's time (--verify). With --verify, \"missed\" counts the card periods the\n"
+        "DAC lost, each once: a block played again, a stale half, a block skipped; the check\n"
+        "finds where each tone went on after a break and names the first breaks.\n"
         "\n"
         "Exit status: 0 streamed without loss, 1 audio was lost or repeated (or --verify found\n"
         "a fault), 2 bad command line, 3 no driver, no card or the driver refused.");

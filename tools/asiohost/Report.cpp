@@ -113,6 +113,10 @@ std::string RunJson(const RunResult& run, const RunCheck* check)
         object.AddNumber("dac_frames", static_cast<long long>(check->dacFrames))
             .AddNumber("tone_frames", static_cast<long long>(check->toneFrames))
             .AddNumber("card_missed", static_cast<long long>(check->cardMissed))
+            .AddNumber("card_old_blocks", static_cast<long long>(check->cardOld))
+            .AddNumber("card_foreign_periods", static_cast<long long>(check->cardForeign))
+            .AddNumber("card_skipped_blocks", static_cast<long long>(check->cardSkipped))
+            .AddNumber("input_blocks_broken", static_cast<long long>(check->inputBlocksBroken))
             .AddString("dac_problem", check->dacProblem)
             .AddString("input_problem", check->inputProblem);
     }
@@ -129,10 +133,14 @@ void PrintRunText(size_t number, const RunResult& run, const RunCheck* check)
     }
     std::printf("\n");
     if (check != nullptr) {
-        std::printf("  card: DAC played %llu frames, %llu of them the tones in order; %llu blocks lost\n",
+        std::printf("  card: DAC played %llu frames, %llu of them the tones in order; %llu periods lost "
+                    "(%llu old blocks again, %llu of something else, %llu blocks skipped)\n",
                     static_cast<unsigned long long>(check->dacFrames),
                     static_cast<unsigned long long>(check->toneFrames),
-                    static_cast<unsigned long long>(check->cardMissed));
+                    static_cast<unsigned long long>(check->cardMissed),
+                    static_cast<unsigned long long>(check->cardOld),
+                    static_cast<unsigned long long>(check->cardForeign),
+                    static_cast<unsigned long long>(check->cardSkipped));
         std::printf("  DAC: %s\n", check->dacProblem.empty() ? "every tone whole in its own channel" : check->dacProblem.c_str());
         std::printf("  inputs: %s\n",
                     check->inputProblem.empty() ? "equal to the fed pattern" : check->inputProblem.c_str());
@@ -153,11 +161,17 @@ uint64_t Report::Switches() const
 uint64_t Report::Missed() const
 {
     uint64_t total = 0;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        total += i < checks.size() ? checks[i].cardMissed : runs[i].missed;
+    }
+    return total;
+}
+
+uint64_t Report::PositionMissed() const
+{
+    uint64_t total = 0;
     for (const RunResult& run : runs) {
         total += run.missed;
-    }
-    for (const RunCheck& check : checks) {
-        total += check.cardMissed;
     }
     return total;
 }
@@ -174,11 +188,11 @@ uint64_t Report::Repeated() const
 std::vector<std::string> Report::Problems() const
 {
     std::vector<std::string> problems;
-    if (Missed() > 0) {
-        problems.push_back(std::to_string(Missed()) + " periods missed");
+    if (PositionMissed() > 0) {
+        problems.push_back(std::to_string(PositionMissed()) + " periods missed by the driver's sample position");
     }
     if (Repeated() > 0) {
-        problems.push_back(std::to_string(Repeated()) + " periods repeated");
+        problems.push_back(std::to_string(Repeated()) + " periods repeated by the driver's sample position");
     }
     if (endedBy == "stall") {
         problems.push_back("the buffer switches stopped coming");

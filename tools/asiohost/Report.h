@@ -14,7 +14,11 @@ namespace asiohost {
 struct RunCheck {
     uint64_t dacFrames = 0;    // frames the DAC played from start to stop
     uint64_t toneFrames = 0;   // of them, tone that followed without a fault
-    uint64_t cardMissed = 0;   // blocks handed to the card that its DAC did not play in order
+    uint64_t cardMissed = 0;   // card periods lost in the DAC, each once
+    uint64_t cardOld = 0;      // periods that played an earlier block again
+    uint64_t cardForeign = 0;  // periods that played something not of the tone
+    uint64_t cardSkipped = 0;  // blocks handed over that never played
+    uint64_t inputBlocksBroken = 0;
     std::string dacProblem;
     std::string inputProblem;
 };
@@ -33,8 +37,11 @@ struct Report {
     std::string endedBy = "time";  // "time", "reset-limit", "stall"
 
     uint64_t Switches() const;
-    uint64_t Missed() const;       // by the driver's sample position and the card's time
-    uint64_t Repeated() const;
+    // Card periods lost: by the DAC where a run was checked (the card's own
+    // time), else by the driver's sample position; each lost period once.
+    uint64_t Missed() const;
+    uint64_t PositionMissed() const;  // by the driver's sample position
+    uint64_t Repeated() const;        // by the driver's sample position
     std::vector<std::string> Problems() const;  // everything that counts as loss
     bool Lost() const { return !Problems().empty(); }
 };
