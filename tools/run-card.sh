@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The package's main job on this machine: a simulated Vantrel 7.1 Harbor card with
 # the krv5 driver running on it, shown through krv5ctl. Installs what is missing,
-# builds the host preset and the Windows package, and registers the package in the
+# builds the card host (bench preset, optimised) and the Windows package, and registers the package in the
 # project's Wine prefix first.
 #
 # Interactive: keeps the card running until Ctrl-C, so that krv5ctl (or KRV5Api
@@ -13,7 +13,7 @@ usage() {
   cat <<'USAGE'
 usage: tools/run-card.sh [--once] [--board 7.1|5.1] [--listen HOST:PORT] [--settings FILE] [krv5-card options]
   --once        show the card and stop (the default when not on a terminal)
-  other options are passed to krv5-card (see build/host/bin/krv5-card --help)
+  other options are passed to krv5-card (see build/bench/bin/krv5-card --help)
 USAGE
 }
 
@@ -34,9 +34,11 @@ while [ $# -gt 0 ]; do
 done
 
 tools/bootstrap/install-packages.sh || exit 1
-echo "== building krv5-card and krv5ctl (host preset) =="
-cmake --preset host >/dev/null || exit 1
-cmake --build --preset host --target krv5-card krv5ctl || exit 1
+# The optimised build: a card that ASIO hosts and players stream through in real
+# time (the sanitized host preset is for the tests).
+echo "== building krv5-card and krv5ctl (bench preset: optimised, no sanitizers) =="
+cmake --preset bench >/dev/null || exit 1
+cmake --build --preset bench --target krv5-card krv5ctl || exit 1
 echo "== building the Windows package (win64 preset) and registering it in Wine =="
 cmake --preset win64 >/dev/null || exit 1
 cmake --build --preset win64 --target package_binaries || exit 1
@@ -46,7 +48,7 @@ else
   echo "run-card: no AsioKRV5.dll in build/win64/bin, nothing to register"
 fi
 
-bin=$top/build/host/bin
+bin=$top/build/bench/bin
 log=$(mktemp)
 "$bin/krv5-card" "${card_args[@]}" >"$log" 2>&1 &
 card_pid=$!
