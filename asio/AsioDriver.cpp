@@ -298,8 +298,8 @@ ASIOError AsioDriver::setSampleRate(ASIOSampleRate sampleRate)
 
 ASIOError AsioDriver::getClockSources(ASIOClockSource* clocks, long* numSources)
 {
-    // There is one source: a host with room for one record gets it.
-    if (clocks == nullptr || numSources == nullptr || *numSources < 1) {
+    // There is one source, but the interface's contract asks for room for two.
+    if (clocks == nullptr || numSources == nullptr || *numSources < 2) {
         return ASE_InvalidParameter;
     }
     *numSources = 1;

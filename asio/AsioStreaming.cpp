@@ -302,22 +302,24 @@ void AsioDriver::InstanceThread()
         std::max<uint32_t>(1, static_cast<uint32_t>(m_SampleRate) / (2 * std::max<uint32_t>(1, m_BlockSize)));
     AsioTrace("Starting InstanceThread");
     uint32_t count = 0;
-    bool leave = false;
-    while (m_Running && !leave) {
-        switch (m_Notify->WaitNotify()) {
-        case NotifyResult::CompletedAtOnce:
-            break;
-        case NotifyResult::Completed:
-            OnNotification(count++, settingsPeriod);
-            break;
-        case NotifyResult::Interrupted:
-            leave = true;
-            break;
-        case NotifyResult::Failed:
-            AsioTrace("DeviceIoControl in AI Thread failed");
-            leave = true;
-            break;
+    NotifyLink& notify = *m_Notify;
+    NotifyResult result = notify.Send();
+    while (result == NotifyResult::Pending || result == NotifyResult::CompletedAtOnce) {
+        if (result == NotifyResult::CompletedAtOnce) {
+            result = notify.Send();
+            continue;
         }
+        result = notify.Wait();
+        if (result != NotifyResult::Completed || !m_Running) {
+            break;  // nothing of this handle waits in the driver now
+        }
+        // The next request waits while the host's switch runs: a period that ends
+        // before the switch is over completes it, and the next switch follows at once.
+        result = notify.Send();
+        OnNotification(count++, settingsPeriod);
+    }
+    if (result == NotifyResult::Failed) {
+        AsioTrace("DeviceIoControl in AI Thread failed");
     }
     std::unique_ptr<NotifyLink> link;
     {

@@ -5,6 +5,7 @@
 #include "transport/ControlClient.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -35,8 +36,17 @@ private:
 class CardHostNotifyLink final : public NotifyLink {
 public:
     explicit CardHostNotifyLink(std::unique_ptr<transport::ControlClient> client) : m_Client(std::move(client)) {}
+    ~CardHostNotifyLink() override
+    {
+        if (m_Call) {
+            m_Client->Cancel(*m_Call);
+            m_Call->Wait();
+        }
+    }
+    CardHostNotifyLink(const CardHostNotifyLink&) = delete;
+    CardHostNotifyLink& operator=(const CardHostNotifyLink&) = delete;
 
-    NotifyResult WaitNotify() override
+    NotifyResult Send() override
     {
         {
             std::lock_guard<std::mutex> lock(m_Mutex);
@@ -45,11 +55,20 @@ public:
             }
             m_Completed = false;
         }
-        const auto call = m_Client->Start(ICEAPI_ASIO_WAIT_NOTIFY, nullptr, 0, nullptr, 0, [this] {
+        m_Call = m_Client->Start(ICEAPI_ASIO_WAIT_NOTIFY, nullptr, 0, nullptr, 0, [this] {
             std::lock_guard<std::mutex> lock(m_Mutex);
             m_Completed = true;
             m_Changed.notify_all();
         });
+        // Over the socket every request travels, so none completes "at once".
+        return NotifyResult::Pending;
+    }
+
+    NotifyResult Wait() override
+    {
+        if (!m_Call) {
+            return NotifyResult::Failed;
+        }
         bool interrupted;
         {
             std::unique_lock<std::mutex> lock(m_Mutex);
@@ -57,13 +76,13 @@ public:
             interrupted = !m_Completed;
         }
         if (interrupted) {
-            m_Client->Cancel(*call);
+            m_Client->Cancel(*m_Call);
         }
-        const transport::IoStatus status = call->Wait();
+        const transport::IoStatus status = m_Call->Wait();
+        m_Call.reset();
         if (interrupted) {
             return NotifyResult::Interrupted;
         }
-        // Over the socket every request travels, so none completes "at once".
         return status.Succeeded() ? NotifyResult::Completed : NotifyResult::Failed;
     }
 
@@ -79,6 +98,7 @@ private:
     std::condition_variable m_Changed;
     bool m_Completed = false;
     bool m_Interrupted = false;
+    std::shared_ptr<transport::PendingCall> m_Call;  // the request out, until Wait collects it
     // Last, so that it goes first: closing it completes a call still waiting, whose
     // completion takes the mutex above.
     const std::unique_ptr<transport::ControlClient> m_Client;

@@ -39,6 +39,9 @@ public:
     }
     ~KernelNotifyLink() override
     {
+        if (m_Outstanding) {
+            Cancel();
+        }
         CloseHandle(m_Interrupt);
         CloseHandle(m_Completed);
         CloseHandle(m_Handle);
@@ -46,38 +49,59 @@ public:
     KernelNotifyLink(const KernelNotifyLink&) = delete;
     KernelNotifyLink& operator=(const KernelNotifyLink&) = delete;
 
-    NotifyResult WaitNotify() override
+    NotifyResult Send() override
     {
         if (WaitForSingleObject(m_Interrupt, 0) == WAIT_OBJECT_0) {
             return NotifyResult::Interrupted;
         }
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = m_Completed;
+        m_Overlapped = OVERLAPPED{};
+        m_Overlapped.hEvent = m_Completed;
         ResetEvent(m_Completed);
         DWORD bytes = 0;
-        if (DeviceIoControl(m_Handle, ICEAPI_ASIO_WAIT_NOTIFY, nullptr, 0, nullptr, 0, &bytes, &overlapped)) {
+        if (DeviceIoControl(m_Handle, ICEAPI_ASIO_WAIT_NOTIFY, nullptr, 0, nullptr, 0, &bytes, &m_Overlapped)) {
             return NotifyResult::CompletedAtOnce;
         }
         if (GetLastError() != ERROR_IO_PENDING) {
             return NotifyResult::Failed;
         }
+        m_Outstanding = true;
+        return NotifyResult::Pending;
+    }
+
+    NotifyResult Wait() override
+    {
+        if (!m_Outstanding) {
+            return NotifyResult::Failed;
+        }
         const HANDLE events[] = {m_Completed, m_Interrupt};
         if (WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0 + 1) {
-            // The OVERLAPPED lives on this stack: the request must be over before it goes.
-            CancelIoEx(m_Handle, &overlapped);
-            GetOverlappedResult(m_Handle, &overlapped, &bytes, TRUE);
+            Cancel();
             return NotifyResult::Interrupted;
         }
-        return GetOverlappedResult(m_Handle, &overlapped, &bytes, FALSE) ? NotifyResult::Completed
-                                                                         : NotifyResult::Failed;
+        m_Outstanding = false;
+        DWORD bytes = 0;
+        return GetOverlappedResult(m_Handle, &m_Overlapped, &bytes, FALSE) ? NotifyResult::Completed
+                                                                           : NotifyResult::Failed;
     }
 
     void Interrupt() override { SetEvent(m_Interrupt); }
 
 private:
+    // The driver writes the OVERLAPPED when it completes: the request must be over
+    // before the structure is reused or freed.
+    void Cancel()
+    {
+        DWORD bytes = 0;
+        CancelIoEx(m_Handle, &m_Overlapped);
+        GetOverlappedResult(m_Handle, &m_Overlapped, &bytes, TRUE);
+        m_Outstanding = false;
+    }
+
     const HANDLE m_Handle;
     const HANDLE m_Completed;
     const HANDLE m_Interrupt;
+    OVERLAPPED m_Overlapped{};
+    bool m_Outstanding = false;  // only the notification thread touches the request
 };
 
 } // namespace

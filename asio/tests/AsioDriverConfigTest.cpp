@@ -185,12 +185,19 @@ TEST_F(AsioInit, SetSampleRateTellsTheHostAndARefusalLeavesTheStreamRunning)
     EXPECT_EQ(messages, m_Host->Messages().size());
 }
 
-TEST_F(AsioInit, OneClockSourceForAnyTableWithRoomForIt)
+TEST_F(AsioInit, OneClockSourceForATableWithRoomForTwo)
 {
     ASIOClockSource clocks[4] = {};
     long count = 0;
-    EXPECT_EQ(ASE_InvalidParameter, m_Asio->getClockSources(clocks, &count));
-    for (long room : {1, 4}) {
+    for (long room : {0, 1, -1}) {
+        count = room;
+        EXPECT_EQ(ASE_InvalidParameter, m_Asio->getClockSources(clocks, &count)) << room;
+        EXPECT_EQ(room, count);
+    }
+    count = 2;
+    EXPECT_EQ(ASE_InvalidParameter, m_Asio->getClockSources(nullptr, &count));
+    EXPECT_EQ(ASE_InvalidParameter, m_Asio->getClockSources(clocks, nullptr));
+    for (long room : {2, 4}) {
         count = room;
         ASSERT_EQ(ASE_OK, m_Asio->getClockSources(clocks, &count));  // also before init
         EXPECT_EQ(1, count);

@@ -30,6 +30,10 @@ protected:
             m_Asio = nullptr;
         }
         EXPECT_TRUE(m_Kernel.WaitThreadGone());
+        // Every notification request went out alone and was collected.
+        EXPECT_EQ(0, m_Kernel.OverlappingRequests());
+        EXPECT_EQ(0, m_Kernel.RequestsLeftBehind());
+        EXPECT_FALSE(m_Kernel.RequestWaiting());
     }
 
     IASIO* NewDriver()

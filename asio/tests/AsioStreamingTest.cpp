@@ -5,7 +5,11 @@
 #include "common/ControlProtocol.h"
 
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace asiotest {
 namespace {
@@ -18,6 +22,36 @@ const uint8_t* Bytes(const void* pointer)
 {
     return static_cast<const uint8_t*>(pointer);
 }
+
+// Holds the notification thread inside the host's callback until the test lets it go.
+class CallbackGate {
+public:
+    // On the notification thread, from the callback.
+    void Hold()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Entered = true;
+        m_Changed.notify_all();
+        m_Changed.wait(lock, [this] { return m_Released; });
+    }
+    void WaitEntered()
+    {
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [this] { return m_Entered; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_Mutex);
+        m_Released = true;
+        m_Changed.notify_all();
+    }
+
+private:
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    bool m_Entered = false;
+    bool m_Released = false;
+};
 
 TEST_F(AsioBuffers, ChannelsGetTheirHalvesOfTheRegion)
 {
@@ -317,6 +351,63 @@ TEST_F(AsioStreaming, StopThenStartAtOnceRunsOneThreadAtATime)
     EXPECT_EQ(21u, m_Host->Switches().size());
 }
 
+// A period that ends while the host is still in its callback completes the request
+// that the thread sent before the switch; the next switch follows as soon as the
+// callback returns, and the halves go on alternating.
+TEST_F(AsioStreaming, APeriodThatEndsDuringTheCallbackIsNotLost)
+{
+    StartStreaming(256);
+    CallbackGate gate;
+    std::atomic<int> calls{0};
+    m_Host->OnSwitch([&](long) {
+        if (calls++ == 0) {
+            gate.Hold();
+        }
+        m_Asio->outputReady();
+    });
+    ASSERT_TRUE(m_Kernel.CompleteWaiting());
+    gate.WaitEntered();
+    EXPECT_TRUE(m_Kernel.EndPeriod());  // the second period, with the first switch still running
+    gate.Release();
+    ASSERT_TRUE(m_Kernel.WaitIdle());
+    EXPECT_EQ(2u, m_Host->Switches().size());
+    ASSERT_TRUE(m_Kernel.Period());
+
+    const std::vector<SwitchRecord> switches = m_Host->Switches();
+    ASSERT_EQ(3u, switches.size());
+    for (size_t i = 0; i < switches.size(); ++i) {
+        EXPECT_EQ(long(i % 2), switches[i].index);
+    }
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 0}), m_Kernel.Values(ICEAPI_ASIO_SET_BUFFER_INDEX));
+    EXPECT_EQ((std::vector<uint32_t>{0, 1, 0, 1}), m_Kernel.Values(ICEAPI_ASIO_TRANSFER));
+}
+
+// A host late by less than a period at every switch: each period ends inside the
+// switch before it, and none is lost.
+TEST_F(AsioStreaming, AHostLateAtEverySwitchLosesNoPeriod)
+{
+    UseHost(1, true);
+    StartStreaming(256);
+    constexpr size_t kLate = 10;
+    std::vector<bool> found;
+    m_Host->OnSwitch([&](long) {
+        m_Asio->outputReady();
+        if (found.size() < kLate) {
+            found.push_back(m_Kernel.EndPeriod());
+        }
+    });
+    ASSERT_TRUE(m_Kernel.CompleteWaiting());
+    ASSERT_TRUE(m_Kernel.WaitIdle());
+    EXPECT_EQ(std::vector<bool>(kLate, true), found);
+    const std::vector<SwitchRecord> switches = m_Host->Switches();
+    ASSERT_EQ(kLate + 1, switches.size());
+    for (size_t i = 0; i < switches.size(); ++i) {
+        EXPECT_EQ(long(i % 2), switches[i].index);
+        EXPECT_EQ(256u * i, switches[i].info.samplePosition.lo);
+    }
+    EXPECT_EQ(kLate + 1, m_Kernel.Count(ICEAPI_ASIO_SET_BUFFER_INDEX));
+}
+
 // ---- what hosts do from inside the callback, or beside it ---------------------------
 
 TEST_F(AsioHostRaces, StopFromInsideTheCallbackEndsTheStream)
@@ -326,6 +417,8 @@ TEST_F(AsioHostRaces, StopFromInsideTheCallbackEndsTheStream)
     ASSERT_TRUE(m_Kernel.Period());
     ASSERT_TRUE(m_Kernel.WaitThreadGone());
     EXPECT_EQ(1u, m_Host->Switches().size());
+    EXPECT_FALSE(m_Kernel.RequestWaiting());
+    EXPECT_EQ(0, m_Kernel.RequestsLeftBehind());
     EXPECT_EQ(ASE_InvalidMode, m_Asio->stop());
 }
 
@@ -344,26 +437,17 @@ TEST_F(AsioHostRaces, ReleaseFromInsideTheCallbackFreesTheObjectAfterTheSwitch)
 }
 
 // A host thread calls `action` while the notification thread is inside the host's
-// callback. The action must not return before the callback does, and no switch
-// may follow it.
+// callback, with the next notification request already waiting. The action must not
+// return before the callback does, no switch may follow it, and the waiting request
+// must not be left behind.
 void RaceWithASwitch(FakeKernelService& kernel, TestHost& host,
                      const std::function<void()>& action)
 {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool release = false;
-    host.OnSwitch([&](long) {
-        std::unique_lock<std::mutex> lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait(lock, [&] { return release; });
-    });
+    CallbackGate gate;
+    host.OnSwitch([&](long) { gate.Hold(); });
     ASSERT_TRUE(kernel.CompleteWaiting());
-    {
-        std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return entered; });
-    }
+    gate.WaitEntered();
+    EXPECT_TRUE(kernel.RequestWaiting());
     std::thread racer([&] {
         action();
         kernel.Note("action returned");
@@ -371,14 +455,12 @@ void RaceWithASwitch(FakeKernelService& kernel, TestHost& host,
     // The stop inside the action interrupts the notification handle before it
     // waits for the switch; from here on it is waiting, or about to.
     ASSERT_TRUE(kernel.WaitInterrupted());
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-        changed.notify_all();
-    }
+    gate.Release();
     racer.join();
     host.OnSwitch(nullptr);
     ASSERT_TRUE(kernel.WaitThreadGone());
+    EXPECT_FALSE(kernel.RequestWaiting());
+    EXPECT_EQ(0, kernel.RequestsLeftBehind());
     const size_t switchEnds = kernel.IndexOf(std::string("switch ends"));
     const size_t returned = kernel.IndexOf(std::string("action returned"));
     ASSERT_NE(SIZE_MAX, switchEnds);

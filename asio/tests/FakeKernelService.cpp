@@ -30,7 +30,8 @@ class FakeKernelService::Notify final : public asiokrv5::NotifyLink {
 public:
     explicit Notify(FakeKernelService& service) : m_Service(service) {}
     ~Notify() override { m_Service.NotifyClosed(); }
-    asiokrv5::NotifyResult WaitNotify() override { return m_Service.WaitNotify(&m_Interrupted); }
+    asiokrv5::NotifyResult Send() override { return m_Service.SendNotify(&m_Interrupted); }
+    asiokrv5::NotifyResult Wait() override { return m_Service.WaitNotify(&m_Interrupted); }
     void Interrupt() override { m_Service.Interrupt(&m_Interrupted); }
 
 private:
@@ -97,9 +98,8 @@ void FakeKernelService::Call(uint32_t code, void* input, uint32_t inputLength, v
         break;
     case ICEAPI_ASIO_STOP:
     case ICEAPI_ASIO_CLOSE:
-        if (m_Waiting && m_Completion == Completion::None) {
-            m_Completion = Completion::Success;  // a stop wakes the waiting request
-            m_Changed.notify_all();
+        if (WaitingLocked()) {
+            CompleteLocked(Completion::Success);  // a stop wakes the waiting request
         }
         break;
     default:
@@ -107,22 +107,44 @@ void FakeKernelService::Call(uint32_t code, void* input, uint32_t inputLength, v
     }
 }
 
-asiokrv5::NotifyResult FakeKernelService::WaitNotify(bool* interrupted)
+asiokrv5::NotifyResult FakeKernelService::SendNotify(const bool* interrupted)
 {
-    std::unique_lock<std::mutex> lock(m_Mutex);
+    std::lock_guard<std::mutex> lock(m_Mutex);
     if (*interrupted) {
         return asiokrv5::NotifyResult::Interrupted;
     }
-    m_Waiting = true;
+    if (m_Outstanding) {
+        ++m_Overlapping;
+        if (WaitingLocked()) {
+            // Two waiting requests: the service cancels both.
+            CompleteLocked(Completion::Failure);
+            return asiokrv5::NotifyResult::Failed;
+        }
+    }
+    m_Outstanding = true;
+    m_InSlot = true;
     m_Completion = Completion::None;
     ++m_WaitSerial;
     m_Changed.notify_all();
+    return asiokrv5::NotifyResult::Pending;
+}
+
+asiokrv5::NotifyResult FakeKernelService::WaitNotify(const bool* interrupted)
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    if (!m_Outstanding) {
+        return asiokrv5::NotifyResult::Failed;
+    }
+    m_Collecting = true;
+    m_Changed.notify_all();
     m_Changed.wait(lock, [&] { return m_Completion != Completion::None || *interrupted; });
     const Completion completion = m_Completion;
-    m_Waiting = false;
+    m_Collecting = false;
+    m_Outstanding = false;
+    m_InSlot = false;  // an interrupted request is cancelled
     m_Completion = Completion::None;
     m_Changed.notify_all();
-    if (*interrupted) {
+    if (completion == Completion::None) {
         return asiokrv5::NotifyResult::Interrupted;
     }
     return completion == Completion::Success ? asiokrv5::NotifyResult::Completed : asiokrv5::NotifyResult::Failed;
@@ -139,6 +161,12 @@ void FakeKernelService::Interrupt(bool* interrupted)
 void FakeKernelService::NotifyClosed()
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
+    if (m_Outstanding) {
+        ++m_LeftBehind;
+        m_Outstanding = false;
+        m_InSlot = false;
+        m_Completion = Completion::None;
+    }
     --m_OpenNotify;
     m_Changed.notify_all();
 }
@@ -148,14 +176,20 @@ bool FakeKernelService::WaitFor(std::unique_lock<std::mutex>& lock, const std::f
     return m_Changed.wait_for(lock, kGuard, done);
 }
 
+void FakeKernelService::CompleteLocked(Completion completion)
+{
+    m_InSlot = false;
+    m_Completion = completion;
+    m_Changed.notify_all();
+}
+
 bool FakeKernelService::CompleteWith(Completion completion)
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    if (!WaitFor(lock, [this] { return m_Waiting && m_Completion == Completion::None; })) {
+    if (!WaitFor(lock, [this] { return WaitingLocked(); })) {
         return false;
     }
-    m_Completion = completion;
-    m_Changed.notify_all();
+    CompleteLocked(completion);
     return true;
 }
 
@@ -169,16 +203,31 @@ bool FakeKernelService::FailWaiting()
     return CompleteWith(Completion::Failure);
 }
 
+bool FakeKernelService::EndPeriod()
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    if (!WaitingLocked()) {
+        return false;
+    }
+    CompleteLocked(Completion::Success);
+    return true;
+}
+
 bool FakeKernelService::Period()
 {
     std::unique_lock<std::mutex> lock(m_Mutex);
-    if (!WaitFor(lock, [this] { return m_Waiting && m_Completion == Completion::None; })) {
+    if (!WaitFor(lock, [this] { return WaitingLocked(); })) {
         return false;
     }
     const uint64_t serial = m_WaitSerial;
-    m_Completion = Completion::Success;
-    m_Changed.notify_all();
-    return WaitFor(lock, [&] { return (m_Waiting && m_WaitSerial != serial) || m_OpenNotify == 0; });
+    CompleteLocked(Completion::Success);
+    return WaitFor(lock, [&] { return (m_Collecting && WaitingLocked() && m_WaitSerial != serial) || m_OpenNotify == 0; });
+}
+
+bool FakeKernelService::WaitIdle()
+{
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    return WaitFor(lock, [this] { return (m_Collecting && WaitingLocked()) || m_OpenNotify == 0; });
 }
 
 bool FakeKernelService::WaitInterrupted()
@@ -197,6 +246,24 @@ int FakeKernelService::OpenNotifyHandles() const
 {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_OpenNotify;
+}
+
+bool FakeKernelService::RequestWaiting() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return WaitingLocked();
+}
+
+int FakeKernelService::OverlappingRequests() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Overlapping;
+}
+
+int FakeKernelService::RequestsLeftBehind() const
+{
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_LeftBehind;
 }
 
 std::unique_ptr<asiokrv5::DeviceLink> FakeKernelService::OpenDevice(const char*)

@@ -55,18 +55,30 @@ public:
 
     // --- the notification request ---
     // Waits until the notification thread has a request waiting, completes it and
-    // waits until the thread has handled it (it waits again, or it has ended).
-    // False when nothing happened within a generous guard time (a hung driver).
+    // waits until the thread has handled it (it waits for its next one, or it has
+    // ended). False when nothing happened within a generous guard time (a hung driver).
     bool Period();
+    // A period ends now: completes the request that waits, without waiting for one.
+    // False when none waits: the driver wakes nobody and the period is lost.
+    bool EndPeriod();
     // Completes the waiting request without waiting for the thread to handle it.
     bool CompleteWaiting();
     // Completes the waiting request with a failure, as a cancel by the driver does.
     bool FailWaiting();
+    // Waits until the thread waits for a request that is not completed yet, or has ended.
+    bool WaitIdle();
     // Waits until the driver has interrupted the notification handle.
     bool WaitInterrupted();
     // Waits until no notification handle is open (the thread has ended).
     bool WaitThreadGone();
     int OpenNotifyHandles() const;
+    // A request waits in the service, not completed yet.
+    bool RequestWaiting() const;
+    // Faults of the driver's handling of its requests: a request sent while the one
+    // before it was not collected yet (the service cancels both when that one still
+    // waits), and a handle closed with its request still out.
+    int OverlappingRequests() const;
+    int RequestsLeftBehind() const;
 
     // AsioSystem
     std::unique_ptr<asiokrv5::DeviceLink> OpenDevice(const char* path) override;
@@ -82,11 +94,14 @@ private:
     enum class Completion { None, Success, Failure };
 
     void Call(uint32_t code, void* input, uint32_t inputLength, void* output, uint32_t outputLength);
-    asiokrv5::NotifyResult WaitNotify(bool* interrupted);
+    asiokrv5::NotifyResult SendNotify(const bool* interrupted);
+    asiokrv5::NotifyResult WaitNotify(const bool* interrupted);
     void Interrupt(bool* interrupted);
     void NotifyClosed();
     bool WaitFor(std::unique_lock<std::mutex>& lock, const std::function<bool()>& done);
     bool CompleteWith(Completion completion);
+    void CompleteLocked(Completion completion);
+    bool WaitingLocked() const { return m_InSlot && m_Completion == Completion::None; }
 
     mutable std::mutex m_Mutex;
     std::condition_variable m_Changed;
@@ -103,10 +118,14 @@ private:
     uint32_t m_TransferHalf = 0;
 
     int m_OpenNotify = 0;
-    bool m_Waiting = false;
+    bool m_Outstanding = false;  // sent and not collected by the thread yet
+    bool m_InSlot = false;       // waiting in the service for a period
+    bool m_Collecting = false;   // the thread waits for its request
     uint64_t m_WaitSerial = 0;
     Completion m_Completion = Completion::None;
     int m_Interrupts = 0;
+    int m_Overlapping = 0;
+    int m_LeftBehind = 0;
 };
 
 } // namespace asiotest

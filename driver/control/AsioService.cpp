@@ -219,7 +219,8 @@ ASIO_RESULT CAsioService::Open(ULONG value, PFILE_OBJECT client)
 
 bool CAsioService::AwaitsClient() const
 {
-    return IsOpen() && running && adapter->GetHardware()->recordRunning && waitingRequest == nullptr;
+    return IsOpen() && running && adapter->GetHardware()->recordRunning &&
+           (waitingRequest == nullptr || periodUnanswered != 0);
 }
 
 void CAsioService::ClientClosed(PFILE_OBJECT client)
@@ -251,6 +252,7 @@ ASIO_RESULT CAsioService::Prepare()
     }
     running = 1;
     transferHalf = 0;
+    periodUnanswered = 0;
     return Replied(ICEAPI_REPLY_OK);
 }
 
@@ -463,7 +465,9 @@ NTSTATUS CAsioService::Transfer(PUCHAR region, ULONG inputLength)
     const ULONGLONG outputsEnd = ULONGLONG(inputLength & ~3UL) + ULONGLONG(128) * n;
     const ULONGLONG reach = layoutEnd > outputsEnd ? layoutEnd : outputsEnd;
     TRANSFER_JOB job = {this, region, inputLength, transferHalf};
-    return ProbeForWriteGuarded(region, SIZE_T(reach), sizeof(ULONG), CopyHalves, &job);
+    const NTSTATUS status = ProbeForWriteGuarded(region, SIZE_T(reach), sizeof(ULONG), CopyHalves, &job);
+    periodUnanswered = 0;  // after the copy, which the period's end must not overtake
+    return status;
 }
 
 NTSTATUS CAsioService::CopyHalves(PVOID context)
@@ -555,6 +559,7 @@ void CAsioService::CompleteNotify()
     if (irp == nullptr || IoSetCancelRoutine(irp, nullptr) == nullptr) {
         return;
     }
+    periodUnanswered = 1;
     irp->IoStatus.Status = STATUS_SUCCESS;
     irp->IoStatus.Information = 0;
     IoCompleteRequest(irp, IO_SOUND_INCREMENT);

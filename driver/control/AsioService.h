@@ -39,8 +39,9 @@ public:
     void SetBufferLimits(ULONG playbackBufferBytes, ULONG recordBufferBytes);
 
     bool IsOpen() const { return open != 0; }
-    // The engines stream and no notification request waits: the client has not
-    // come back from its last period yet.
+    // The engines stream and the client has not come back from its last period yet:
+    // no notification request waits, or the period that woke it has had no transfer
+    // (the client sends its next request before it runs the period's switch).
     bool AwaitsClient() const;
 
     // The persisted block-size setting (samples; 0 means 1024).
@@ -111,6 +112,8 @@ private:
     ULONG blockSize = 0;
     ULONG setting = 0;
     ULONG transferHalf = 0;
+    // A notification was completed and no transfer has followed it yet.
+    UCHAR periodUnanswered = 0;
     // The DMA buffers' halves, laid out for layoutBlock frames per half (0: not laid
     // out; START and TRANSFER need them).
     ULONG layoutBlock = 0;

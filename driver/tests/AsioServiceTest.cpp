@@ -3,6 +3,8 @@
 // halves a transfer copies, and when notification requests end.
 #include "common/AsioTransfer.h"
 #include "common/ControlProtocol.h"
+#include "driver/adapter/AdapterCommon.h"
+#include "driver/adapter/AdapterTable.h"
 #include "driver/control/AsioService.h"
 #include "driver/tests/WaveFixture.h"
 #include "platform/kernel/host/Clock.h"
@@ -243,6 +245,37 @@ TEST_F(AsioServiceTest, StopCompletesTheWaitingRequestAndCloseStopsTheEngines)
     EXPECT_EQ(MultitrackByte(Board(), MT_DMA_START) & 0x03, 0);
     EXPECT_FALSE(Hardware().asioActive);
     EXPECT_EQ(Asio(ICEAPI_ASIO_PREPARE).word, ICEAPI_REPLY_NOT_OPEN_OR_FAILED) << "closed";
+}
+
+// What a card host in lockstep waits for at each period's end: the client is back
+// once its next request waits and the period that woke it has had its transfer. The
+// client sends that request before it runs the period's switch.
+TEST_F(AsioServiceTest, TheClientIsBackOnceItsNextRequestWaitsAndThePeriodIsTransferred)
+{
+    const auto awaitsClient = [] {
+        PADAPTERCOMMON adapter = AcquireFirstCard();
+        const bool awaits = adapter->GetAsioService()->AwaitsClient();
+        ReleaseCard(adapter);
+        return awaits;
+    };
+    OpenWithAllChannels();
+    ASSERT_EQ(Start().word, ICEAPI_REPLY_OK);
+    std::vector<ULONG> region = FilledRegion();
+    ASSERT_EQ(Transfer(region, region.size() * 4).status, STATUS_SUCCESS);  // the client's start
+    EXPECT_TRUE(awaitsClient()) << "no request yet";
+    {
+        const AsyncRequest first(file_, ICEAPI_ASIO_WAIT_NOTIFY);
+        EXPECT_FALSE(awaitsClient()) << "a request waits and nothing is unanswered";
+        RunFrames(N - 1);
+        ASSERT_TRUE(first.Done());
+    }
+    const AsyncRequest second(file_, ICEAPI_ASIO_WAIT_NOTIFY);
+    EXPECT_TRUE(awaitsClient()) << "the next request waits, but the period has had no transfer";
+    ASSERT_EQ(Transfer(region, region.size() * 4).status, STATUS_SUCCESS);
+    EXPECT_FALSE(awaitsClient());
+    EXPECT_EQ(Asio(ICEAPI_ASIO_STOP).word, ICEAPI_REPLY_OK);
+    ASSERT_TRUE(second.Done());
+    EXPECT_FALSE(awaitsClient()) << "stopped";
 }
 
 // ---- Block size ---------------------------------------------------------------------------
