@@ -285,10 +285,20 @@ MixerResult MixerDevice::SetVolume(const LayoutControl& control, uint32_t channe
                                    const std::vector<uint32_t>& values)
 {
     const uint32_t property = kswire::KSPROPERTY_AUDIO_VOLUMELEVEL;
+    // A side that already reads as the level asked for is left alone: its node may
+    // hold a dB value between two levels (the card's defaults do), and setting it
+    // would announce a change that no program can see.
+    std::vector<uint32_t> now;
+    if (GetNodeValues(control, control.info.channels, &now) != MixerResult::Ok) {
+        now.clear();
+    }
     // The filter's master channel addresses only the left side: each side is its
     // own request, and one value given for a stereo control goes to both.
     for (uint32_t channel = 0; channel < control.info.channels; ++channel) {
         const uint32_t value = values[channels == 1 ? 0 : channel];
+        if (channel < now.size() && now[channel] == value) {
+            continue;
+        }
         const int32_t status = SetChannelValue(*filter_, property, control.node, static_cast<int32_t>(channel),
                                                LevelToDb(value, control.range));
         if (!Succeeded(status)) {

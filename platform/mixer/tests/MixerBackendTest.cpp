@@ -508,6 +508,12 @@ TEST_F(MixerBackendTest, EveryOpenHandleHearsOfEveryChange)
     const uint32_t selector = ControlId(1, -1, 0);
     const uint32_t wave = ControlId(0, 0, 0);
 
+    // Writing back the levels read, from the card's defaults (a dB value between two
+    // levels), moves nothing and tells nobody.
+    ASSERT_EQ(Set(front, Get(front, 2)), MixerResult::Ok);
+    EXPECT_TRUE(first.Take().empty());
+    EXPECT_TRUE(second.Take().empty());
+
     // Each side is a request of its own, and each moved side is a change.
     ASSERT_EQ(Set(front, {30000, 30000}), MixerResult::Ok);
     EXPECT_EQ(first.Take(),
