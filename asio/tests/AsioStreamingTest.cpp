@@ -262,9 +262,19 @@ TEST_F(AsioStreaming, TimeInfoHostsGetTheRecordAndARateChangeIsFlaggedOnce)
     EXPECT_EQ(0u, switches[0].info.samplePosition.lo);
     EXPECT_EQ(256u, switches[1].info.samplePosition.lo);
     EXPECT_EQ(2000u * 1000000ull, (uint64_t(switches[1].info.systemTime.hi) << 32) | switches[1].info.systemTime.lo);
-    EXPECT_EQ(0x17u, switches[2].info.flags);
-    EXPECT_EQ(44100.0, switches[2].info.sampleRate);
-    EXPECT_EQ(7u, switches[3].info.flags);
+    // The extra switch runs beside setSampleRate, before or after the new rate is
+    // stored: the change is flagged once, on whichever switch first sees it.
+    int flagged = 0;
+    for (size_t i = 2; i < switches.size(); ++i) {
+        if (switches[i].info.flags == 0x17u) {
+            ++flagged;
+            EXPECT_EQ(44100.0, switches[i].info.sampleRate);
+        } else {
+            EXPECT_EQ(7u, switches[i].info.flags);
+        }
+    }
+    EXPECT_EQ(1, flagged);
+    EXPECT_EQ(44100.0, switches[3].info.sampleRate);
 }
 
 TEST_F(AsioStreaming, TheSystemTimeSplitsNanosecondsAtTwoToTheThirtyTwo)
