@@ -50,14 +50,17 @@ bool CardHostProcess::Start(const std::string& program, std::string* error)
         *error = std::string("fork: ") + std::strerror(errno);
         return false;
     }
-    // Its first line names the address. The pipe stays open until it has stopped,
-    // so that its last lines do not meet a closed pipe.
+    // It names the address once its cards have started. The pipe stays open until
+    // it has stopped, so that its last lines do not meet a closed pipe.
     output_ = fdopen(out[0], "r");
     if (!output_) {
         close(out[0]);
     }
     char line[256] = {};
-    const bool got = output_ && std::fgets(line, sizeof line, output_);
+    bool got = false;
+    while (output_ && !got && std::fgets(line, sizeof line, output_)) {
+        got = std::strncmp(line, kListening, sizeof kListening - 1) == 0;
+    }
     if (!got || std::strncmp(line, kListening, sizeof kListening - 1) != 0) {
         *error = program + " did not start (see its messages above)";
         Stop();

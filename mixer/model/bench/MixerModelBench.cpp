@@ -46,26 +46,30 @@ krv5mixer::MixerSystem* g_system = nullptr;
 uint32_t g_meterId = 0;
 uint32_t g_meterChannels = 0;
 
-// The backend's operations, with one control presented as a meter.
+// The backend's operations, with one control presented as a meter, counting the
+// calls so that the figures show both sides made the same ones.
 class MeterPresenting final : public IMixerInterface {
 public:
     MeterPresenting(krv5mixer::MixerSystem& system, uint32_t meterId)
         : inner_(system, nullptr), meterId_(meterId)
     {
     }
-    uint32_t GetNumDevs() override { return inner_.GetNumDevs(); }
-    uint32_t GetDevCaps(uint32_t device, MIXERCAPSA* caps) override { return inner_.GetDevCaps(device, caps); }
+    uint32_t GetNumDevs() override { ++calls_; return inner_.GetNumDevs(); }
+    uint32_t GetDevCaps(uint32_t device, MIXERCAPSA* caps) override { ++calls_; return inner_.GetDevCaps(device, caps); }
     uint32_t Open(uint32_t device, uintptr_t window, MixerHandle* handle) override
     {
+        ++calls_;
         return inner_.Open(device, window, handle);
     }
-    uint32_t Close(MixerHandle handle) override { return inner_.Close(handle); }
+    uint32_t Close(MixerHandle handle) override { ++calls_; return inner_.Close(handle); }
     uint32_t GetLineInfo(MixerHandle handle, MIXERLINEA* line, uint32_t query) override
     {
+        ++calls_;
         return inner_.GetLineInfo(handle, line, query);
     }
     uint32_t GetLineControls(MixerHandle handle, MIXERLINECONTROLSA* controls, uint32_t query) override
     {
+        ++calls_;
         const uint32_t result = inner_.GetLineControls(handle, controls, query);
         if (result == kMixerOk) {
             auto* bytes = reinterpret_cast<unsigned char*>(controls->pamxctrl);
@@ -80,16 +84,21 @@ public:
     }
     uint32_t GetControlDetails(MixerHandle handle, MIXERCONTROLDETAILS* details, uint32_t query) override
     {
+        ++calls_;
         return inner_.GetControlDetails(handle, details, query);
     }
     uint32_t SetControlDetails(MixerHandle handle, MIXERCONTROLDETAILS* details, uint32_t query) override
     {
+        ++calls_;
         return inner_.SetControlDetails(handle, details, query);
     }
+
+    uint64_t Calls() const { return calls_; }
 
 private:
     SystemMixerInterface inner_;
     uint32_t meterId_;
+    uint64_t calls_ = 0;
 };
 
 // A notification window whose meter timer the benchmark fires itself.
@@ -137,13 +146,15 @@ private:
     CMixerModel& model_;
 };
 
-std::unique_ptr<CWssMixer> MakeModel(DrivenWindow** window = nullptr)
+std::unique_ptr<CWssMixer> MakeModel(const MeterPresenting** mixer, DrivenWindow** window = nullptr)
 {
+    auto ownMixer = std::make_unique<MeterPresenting>(*g_system, g_meterId);
     auto ownWindow = std::make_unique<DrivenWindow>();
+    *mixer = ownMixer.get();
     if (window) {
         *window = ownWindow.get();
     }
-    return std::make_unique<CWssMixer>(std::make_unique<MeterPresenting>(*g_system, g_meterId), std::move(ownWindow),
+    return std::make_unique<CWssMixer>(std::move(ownMixer), std::move(ownWindow),
                                        std::make_unique<StreamMessages>(stderr));
 }
 
@@ -276,17 +287,24 @@ void BM_BareSnapshot(benchmark::State& state)
     }
     state.counters["lines"] = counts.lines;
     state.counters["controls"] = counts.controls;
+    state.counters["calls"] = double(mixer.Calls()) / double(state.iterations());
 }
 
 void BM_ModelSnapshot(benchmark::State& state)
 {
+    uint64_t calls = 0;
     for (auto _ : state) {
-        const std::unique_ptr<CWssMixer> model = MakeModel();
-        if (!model->Open(kDeviceName, 0, 0)) {
-            state.SkipWithError("the model cannot open the mixer device");
-            return;
+        const MeterPresenting* mixer = nullptr;
+        {
+            const std::unique_ptr<CWssMixer> model = MakeModel(&mixer);
+            if (!model->Open(kDeviceName, 0, 0)) {
+                state.SkipWithError("the model cannot open the mixer device");
+                return;
+            }
+            calls += mixer->Calls() + 1;  // and its Close
         }
     }
+    state.counters["calls"] = double(calls) / double(state.iterations());
 }
 
 // ---- Idle with one meter watched ----
@@ -300,12 +318,13 @@ double ProgramCpuSeconds()
 
 // Fires `tick` (if any) every meter period for kIdleRun of real time and sets the
 // CPU milliseconds per second of this program and of the card host as counters.
-void MeasureIdle(benchmark::State& state, const std::function<void()>& tick)
+void MeasureIdle(benchmark::State& state, const std::function<void()>& tick, const MeterPresenting* mixer)
 {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
     const double program = ProgramCpuSeconds();
     const double host = g_cardHost->CpuSeconds();
+    const uint64_t calls = mixer ? mixer->Calls() : 0;
     for (Clock::time_point next = start + kMeterPeriod; next <= start + kIdleRun; next += kMeterPeriod) {
         std::this_thread::sleep_until(next);
         if (tick) {
@@ -315,12 +334,13 @@ void MeasureIdle(benchmark::State& state, const std::function<void()>& tick)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.counters["program_ms_per_s"] = (ProgramCpuSeconds() - program) * 1000.0 / seconds;
     state.counters["host_ms_per_s"] = (g_cardHost->CpuSeconds() - host) * 1000.0 / seconds;
+    state.counters["calls_per_s"] = double((mixer ? mixer->Calls() : 0) - calls) / seconds;
 }
 
 void BM_IdleNothingPolled(benchmark::State& state)
 {
     for (auto _ : state) {
-        MeasureIdle(state, nullptr);
+        MeasureIdle(state, nullptr, nullptr);
     }
 }
 
@@ -343,22 +363,23 @@ void BM_IdleBareMeterPoll(benchmark::State& state)
         MeasureIdle(state, [&] {
             mixer.GetControlDetails(handle, &details, kDetailsValue);
             benchmark::DoNotOptimize(levels);
-        });
+        }, &mixer);
     }
     mixer.Close(handle);
 }
 
 void BM_IdleModelMeterWatched(benchmark::State& state)
 {
+    const MeterPresenting* mixer = nullptr;
     DrivenWindow* window = nullptr;
-    const std::unique_ptr<CWssMixer> model = MakeModel(&window);
+    const std::unique_ptr<CWssMixer> model = MakeModel(&mixer, &window);
     MeterReader reader(*model);
     if (!model->Open(kDeviceName, 0, 0) || !model->AddObserver(g_meterId, &reader) || !window->TimerRunning()) {
         state.SkipWithError("the model does not watch the meter");
         return;
     }
     for (auto _ : state) {
-        MeasureIdle(state, [window] { window->Tick(); });
+        MeasureIdle(state, [window] { window->Tick(); }, mixer);
     }
     model->RemoveObserver(g_meterId, &reader);
 }
@@ -421,21 +442,22 @@ void PrintRatios(const RatioReporter& reporter)
     const double bare = reporter.Time("BM_BareSnapshot");
     const double model = reporter.Time("BM_ModelSnapshot");
     if (bare > 0 && model > 0) {
-        std::printf("snapshot of \"%s\" (%.0f lines, %.0f controls), model / bare mixer-interface loop (medians): "
-                    "%.2fx\n",
+        std::printf("snapshot of \"%s\" (%.0f lines, %.0f controls; calls: model %.0f, bare %.0f), "
+                    "model / bare mixer-interface loop (medians): %.2fx\n",
                     kDeviceName, reporter.Counter("BM_BareSnapshot", "lines"),
-                    reporter.Counter("BM_BareSnapshot", "controls"), Ratio(model, bare));
+                    reporter.Counter("BM_BareSnapshot", "controls"), reporter.Counter("BM_ModelSnapshot", "calls"),
+                    reporter.Counter("BM_BareSnapshot", "calls"), Ratio(model, bare));
     }
     const char* const runs[] = {"BM_IdleNothingPolled", "BM_IdleBareMeterPoll", "BM_IdleModelMeterWatched"};
     if (reporter.Counter(runs[1], "host_ms_per_s") <= 0 || reporter.Counter(runs[2], "host_ms_per_s") <= 0) {
         return;
     }
     std::printf("idle, one meter polled every %u ms, CPU ms per second (medians):\n", CWssMixer::kMeterPeriodMs);
-    std::printf("  %-26s %10s %10s\n", "", "program", "card host");
+    std::printf("  %-26s %10s %10s %10s\n", "", "program", "card host", "calls/s");
     const char* const labels[] = {"nothing polled", "bare meter loop", "model, meter watched"};
     for (int i = 0; i < 3; ++i) {
-        std::printf("  %-26s %10.3f %10.3f\n", labels[i], reporter.Counter(runs[i], "program_ms_per_s"),
-                    reporter.Counter(runs[i], "host_ms_per_s"));
+        std::printf("  %-26s %10.3f %10.3f %10.1f\n", labels[i], reporter.Counter(runs[i], "program_ms_per_s"),
+                    reporter.Counter(runs[i], "host_ms_per_s"), reporter.Counter(runs[i], "calls_per_s"));
     }
     std::printf("  %-26s %9.2fx %9.2fx\n", "model / bare",
                 Ratio(reporter.Counter(runs[2], "program_ms_per_s"), reporter.Counter(runs[1], "program_ms_per_s")),
