@@ -297,9 +297,11 @@ ASIO_RESULT CAsioService::Start()
 
     hardware->WriteRegister(MULTITRACK_BLOCK, MT_INT_MASK, START_INTERRUPT_MASK, 1);
     const ULONG counterBefore = hardware->ReadRegister(MULTITRACK_BLOCK, MT_REC_LENGTH, 2);
-    hardware->StartDma(DMA_MULTICHANNEL_PLAY, DMA_NO_PARTNER, PLAYBACK_STREAM, FALSE);
-    // Only the record engine interrupts: one period every N frames.
-    hardware->StartDma(DMA_RECORD, DMA_NO_PARTNER, RECORD_STREAM, TRUE);
+    // Both engines in one start: started one after the other they may begin on
+    // different sample clocks (many, in the card host of a loaded machine), and the
+    // halves that the transfer chooses by the playback counter then miss the record
+    // period by as much. Only the record engine interrupts: one period every N frames.
+    hardware->StartDma(DMA_MULTICHANNEL_PLAY | DMA_RECORD, DMA_NO_PARTNER, RECORD_STREAM, TRUE);
     if (!WaitForRecordEngine(counterBefore)) {
         // No clock: the client is told, and nothing is left running behind it.
         StopEngines();

@@ -173,8 +173,19 @@ TEST_F(AsioServiceTest, StartProgramsBothEnginesAndOnlyRecordInterrupts)
     EXPECT_EQ(reply.status, STATUS_SUCCESS);
     EXPECT_EQ(reply.word, ICEAPI_REPLY_OK);
 
+    const std::vector<sim::PortAccess> writes = Writes(Board().TakeAccessLog());
+    // Both engines start with one write, on the same sample clock: the transfer
+    // chooses the playback half by where the record period stands.
+    std::vector<ULONG> startWrites;
+    for (const sim::PortAccess& access : writes) {
+        if (access.block == sim::Block::Multitrack && access.offset == MT_DMA_START) {
+            startWrites.push_back(access.value & 0x03);
+        }
+    }
+    EXPECT_EQ(startWrites, std::vector<ULONG>{0x03});
+
     // The last write of each register is what the engines run with.
-    auto written = [writes = Writes(Board().TakeAccessLog())](ULONG offset) {
+    auto written = [&writes](ULONG offset) {
         ULONG value = 0xDEADBEEF;
         for (const sim::PortAccess& access : writes) {
             if (access.block == sim::Block::Multitrack && access.offset == offset) {
