@@ -93,11 +93,13 @@ case_reset() {
   [ $rc -eq 0 ] || fail "asiohost ended with $rc"
   [ "$(json "$work/r.json" 'r["reset_requests"]')" = 1 ] || fail "not one reset request"
   [ "$(json "$work/r.json" '[run["block"] for run in r["runs"]]')" = "[256, 192]" ] || fail "no restart at 192"
-  # The driver looks at the setting about every half second of the card's time.
+  # The driver looks at the setting every half second of the card's time (the DLL's
+  # unit tests count the notifications); the card's time runs slower than the wall
+  # clock on a loaded machine (--lockstep), so the bound here is a loose one.
   local delay
   delay=$(json "$work/r.json" 'r["reset_request_times_ms"][0] - '"$set_ms")
   echo "reset request ${delay} ms after the new setting"
-  [ "$delay" -ge 0 ] && [ "$delay" -le 1500 ] || fail "the reset request came $delay ms after the new setting"
+  [ "$delay" -ge 0 ] && [ "$delay" -le 5000 ] || fail "the reset request came $delay ms after the new setting"
 }
 
 case_kill() {
