@@ -70,10 +70,17 @@ bool CMixerModel::FindListText(uint32_t controlId, MIXERCONTROLDETAILS** texts)
 
 // ---- Value accessors: three layouts share these six forms ----
 
+// A control of a type the model does not read is in the table without a value
+// buffer: the accessors refuse it.
+bool CMixerModel::FindValues(uint32_t controlId, MixerControlRecord** record)
+{
+    return FindControl(controlId, record) && !(*record)->valueBuffer.empty();
+}
+
 bool CMixerModel::SetEntries(uint32_t controlId, const uint32_t* values)
 {
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record)) {
+    if (!FindValues(controlId, &record)) {
         return false;
     }
     std::copy_n(values, record->count, record->Values());
@@ -83,7 +90,7 @@ bool CMixerModel::SetEntries(uint32_t controlId, const uint32_t* values)
 bool CMixerModel::SetPair(uint32_t controlId, uint32_t first, uint32_t second)
 {
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record) || record->count < 2) {
+    if (!FindValues(controlId, &record) || record->count < 2) {
         return false;
     }
     record->Values()[0] = first;
@@ -94,7 +101,7 @@ bool CMixerModel::SetPair(uint32_t controlId, uint32_t first, uint32_t second)
 bool CMixerModel::SetFirst(uint32_t controlId, uint32_t value)
 {
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record) || record->count < 1) {
+    if (!FindValues(controlId, &record) || record->count < 1) {
         return false;
     }
     record->Values()[0] = value;
@@ -104,7 +111,7 @@ bool CMixerModel::SetFirst(uint32_t controlId, uint32_t value)
 bool CMixerModel::GetEntries(uint32_t controlId, uint32_t* values)
 {
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record) || !ReadControl(*record)) {
+    if (!FindValues(controlId, &record) || !ReadControl(*record)) {
         return false;
     }
     std::copy_n(record->Values(), record->count, values);
@@ -114,7 +121,7 @@ bool CMixerModel::GetEntries(uint32_t controlId, uint32_t* values)
 bool CMixerModel::GetPair(uint32_t controlId, uint32_t* first, uint32_t* second)
 {
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record) || record->count < 2 || !ReadControl(*record)) {
+    if (!FindValues(controlId, &record) || record->count < 2 || !ReadControl(*record)) {
         return false;
     }
     *first = record->Values()[0];
@@ -125,7 +132,7 @@ bool CMixerModel::GetPair(uint32_t controlId, uint32_t* first, uint32_t* second)
 bool CMixerModel::GetFirst(uint32_t controlId, uint32_t* value)
 {
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record) || record->count < 1 || !ReadControl(*record)) {
+    if (!FindValues(controlId, &record) || record->count < 1 || !ReadControl(*record)) {
         return false;
     }
     *value = record->Values()[0];
@@ -161,7 +168,7 @@ bool CMixerModel::SetBooleanValue(uint32_t controlId, uint32_t value)
 {
     // A mute or switch is one state for the whole control: every channel gets it.
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record)) {
+    if (!FindValues(controlId, &record)) {
         return false;
     }
     std::fill_n(record->Values(), record->count, value);
@@ -171,7 +178,7 @@ bool CMixerModel::SetBooleanValue(uint32_t controlId, uint32_t value)
 bool CMixerModel::SetSignedValues(uint32_t controlId, const int32_t* values, uint32_t)
 {
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record)) {
+    if (!FindValues(controlId, &record)) {
         return false;
     }
     std::memcpy(record->Values(), values, record->count * sizeof(uint32_t));
@@ -221,7 +228,7 @@ bool CMixerModel::GetUnsignedValue(uint32_t controlId, uint32_t* value)
 bool CMixerModel::GetSignedValues(uint32_t controlId, int32_t* values, uint32_t)
 {
     MixerControlRecord* record = nullptr;
-    if (!FindControl(controlId, &record) || !ReadControl(*record)) {
+    if (!FindValues(controlId, &record) || !ReadControl(*record)) {
         return false;
     }
     std::memcpy(values, record->Values(), record->count * sizeof(uint32_t));

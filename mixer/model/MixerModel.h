@@ -95,6 +95,8 @@ protected:
     void EnterControl(MixerControlRecord& record) { controls_[record.info.dwControlID] = &record; }
 
 private:
+    // FindControl for a control that has a value buffer.
+    bool FindValues(uint32_t controlId, MixerControlRecord** record);
     bool SetEntries(uint32_t controlId, const uint32_t* values);
     bool SetPair(uint32_t controlId, uint32_t first, uint32_t second);
     bool SetFirst(uint32_t controlId, uint32_t value);

@@ -1,9 +1,8 @@
 #include "mixer/model/SystemMixerInterface.h"
 
+#include "platform/mixer/MixerApiRecords.h"
 #include "platform/mixer/MixerSystem.h"
 
-#include <cstring>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -13,80 +12,12 @@ namespace {
 
 using krv5mixer::ControlInfo;
 using krv5mixer::LineInfo;
-using krv5mixer::ListText;
 using krv5mixer::MixerDevice;
 using krv5mixer::MixerResult;
 
 uint32_t Result(MixerResult result)
 {
     return static_cast<uint32_t>(result);
-}
-
-template <size_t N>
-void CopyName(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size() < N ? text.size() : N - 1);
-}
-
-void FillLine(const MixerDevice& device, uint32_t deviceIndex, const LineInfo& info, MIXERLINEA* line)
-{
-    line->dwDestination = info.destination;
-    line->dwSource = info.IsSource() ? info.source : 0;
-    line->dwLineID = info.lineId;
-    line->fdwLine = info.flags;
-    line->dwUser = 0;
-    line->dwComponentType = info.componentType;
-    line->cChannels = info.channels;
-    line->cConnections = info.connections;
-    line->cControls = static_cast<uint32_t>(info.controls.size());
-    CopyName(line->szShortName, info.shortName);
-    CopyName(line->szName, info.name);
-    line->Target.dwType = info.targetType;
-    line->Target.dwDeviceID = deviceIndex;
-    line->Target.wMid = device.Caps().manufacturerId;
-    line->Target.wPid = device.Caps().productId;
-    line->Target.vDriverVersion = device.Caps().driverVersion;
-    CopyName(line->Target.szPname, device.Caps().name);
-}
-
-void FillControl(const ControlInfo& info, MIXERCONTROLA* control)
-{
-    std::memset(control, 0, sizeof *control);
-    control->cbStruct = sizeof *control;
-    control->dwControlID = info.controlId;
-    control->dwControlType = info.type;
-    control->fdwControl = info.flags;
-    control->cMultipleItems = info.multipleItems;
-    CopyName(control->szShortName, info.shortName);
-    CopyName(control->szName, info.name);
-    control->Bounds.dwMinimum = info.minimum;
-    control->Bounds.dwMaximum = info.maximum;
-    control->Metrics.cSteps = info.steps;
-}
-
-// The entries a details request carries: channels times the control's items.
-MixerResult CheckDetails(const MixerDevice& device, const MIXERCONTROLDETAILS* details, size_t entrySize,
-                         ControlInfo* control, size_t* entries)
-{
-    if (!details || !details->paDetails || details->cbDetails < entrySize || details->cChannels == 0) {
-        return MixerResult::InvalidParameter;
-    }
-    const MixerResult result = device.Control(details->dwControlID, control);
-    if (result != MixerResult::Ok) {
-        return result;
-    }
-    if (control->multipleItems != 0 && details->cMultipleItems != control->multipleItems) {
-        return MixerResult::InvalidParameter;
-    }
-    *entries = size_t(details->cChannels) * (control->multipleItems ? control->multipleItems : 1);
-    return MixerResult::Ok;
-}
-
-template <typename Entry>
-Entry* EntryAt(const MIXERCONTROLDETAILS* details, size_t index)
-{
-    return reinterpret_cast<Entry*>(static_cast<unsigned char*>(details->paDetails) + index * details->cbDetails);
 }
 
 } // namespace
@@ -108,11 +39,7 @@ uint32_t SystemMixerInterface::GetDevCaps(uint32_t device, MIXERCAPSA* caps)
         return Result(MixerResult::BadDeviceId);
     }
     *caps = MIXERCAPSA{};
-    caps->wMid = found->Caps().manufacturerId;
-    caps->wPid = found->Caps().productId;
-    caps->vDriverVersion = found->Caps().driverVersion;
-    CopyName(caps->szPname, found->Caps().name);
-    caps->cDestinations = found->Caps().destinations;
+    krv5mixer::FillCaps(*found, caps);
     return Result(MixerResult::Ok);
 }
 
@@ -150,7 +77,7 @@ uint32_t SystemMixerInterface::GetLineInfo(MixerHandle handle, MIXERLINEA* line,
         result = device->Source(line->dwDestination, line->dwSource, &info);
     }
     if (result == MixerResult::Ok) {
-        FillLine(*device, index, info, line);
+        krv5mixer::FillLine(*device, index, info, line);
     }
     return Result(result);
 }
@@ -173,8 +100,9 @@ uint32_t SystemMixerInterface::GetLineControls(MixerHandle handle, MIXERLINECONT
         return Result(MixerResult::InvalidParameter);  // exactly the line's controls are asked for
     }
     for (size_t i = 0; i < found.size(); ++i) {
-        FillControl(found[i], reinterpret_cast<MIXERCONTROLA*>(reinterpret_cast<unsigned char*>(controls->pamxctrl) +
-                                                                i * controls->cbmxctrl));
+        auto* entry = reinterpret_cast<MIXERCONTROLA*>(reinterpret_cast<unsigned char*>(controls->pamxctrl) +
+                                                       i * controls->cbmxctrl);
+        krv5mixer::FillControl(found[i], entry);
     }
     return Result(MixerResult::Ok);
 }
@@ -189,37 +117,7 @@ uint32_t SystemMixerInterface::GetControlDetails(MixerHandle handle, MIXERCONTRO
     if (!texts && query != kDetailsValue) {
         return Result(MixerResult::InvalidFlag);
     }
-    ControlInfo control;
-    size_t entries = 0;
-    MixerResult result = CheckDetails(*device, details, texts ? sizeof(MIXERCONTROLDETAILS_LISTTEXTA) : 4,
-                                      &control, &entries);
-    if (result != MixerResult::Ok) {
-        return Result(result);
-    }
-    if (texts) {
-        std::vector<ListText> items;
-        result = device->GetListTexts(control.controlId, &items);
-        if (result == MixerResult::Ok && items.empty()) {
-            result = MixerResult::InvalidControl;
-        }
-        for (size_t i = 0; result == MixerResult::Ok && i < entries; ++i) {
-            auto* entry = EntryAt<MIXERCONTROLDETAILS_LISTTEXTA>(details, i);
-            const ListText& item = items[i % items.size()];
-            entry->dwParam1 = item.param1;
-            entry->dwParam2 = item.param2;
-            CopyName(entry->szName, item.name);
-        }
-        return Result(result);
-    }
-    std::vector<uint32_t> values;
-    result = device->GetValues(control.controlId, details->cChannels, &values);
-    if (result == MixerResult::Ok && values.size() != entries) {
-        result = MixerResult::InvalidParameter;
-    }
-    for (size_t i = 0; result == MixerResult::Ok && i < entries; ++i) {
-        *EntryAt<uint32_t>(details, i) = values[i];
-    }
-    return Result(result);
+    return Result(krv5mixer::GetDetails<MIXERCONTROLDETAILS_LISTTEXTA>(*device, details, texts));
 }
 
 uint32_t SystemMixerInterface::SetControlDetails(MixerHandle handle, MIXERCONTROLDETAILS* details, uint32_t query)
@@ -231,17 +129,7 @@ uint32_t SystemMixerInterface::SetControlDetails(MixerHandle handle, MIXERCONTRO
     if (query != kDetailsValue) {
         return Result(MixerResult::InvalidFlag);
     }
-    ControlInfo control;
-    size_t entries = 0;
-    const MixerResult result = CheckDetails(*device, details, 4, &control, &entries);
-    if (result != MixerResult::Ok) {
-        return Result(result);
-    }
-    std::vector<uint32_t> values(entries);
-    for (size_t i = 0; i < entries; ++i) {
-        values[i] = *EntryAt<uint32_t>(details, i);
-    }
-    return Result(device->SetValues(control.controlId, details->cChannels, values));
+    return Result(krv5mixer::SetDetails(*device, details));
 }
 
 } // namespace krv5model

@@ -1,5 +1,7 @@
 #include "mixer/model/tests/FakeMixer.h"
 
+#include "platform/mixer/MixerApiRecords.h"
+
 #include <cstring>
 
 namespace krv5model::test {
@@ -13,12 +15,7 @@ constexpr uint32_t kInvalidLine = 1024;
 constexpr uint32_t kInvalidControl = 1025;
 constexpr uintptr_t kHandleBase = 100;
 
-template <size_t N>
-void CopyName(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size() < N ? text.size() : N - 1);
-}
+using krv5mixer::CopyName;
 
 void FillLine(const FakeLine& from, uint32_t sources, MIXERLINEA* line)
 {

@@ -204,6 +204,34 @@ TEST(MixerModelValues, AnUnknownControlOrAPairOnOneValueChangesNothing)
     EXPECT_EQ(rig.mixer->Writes(kHiddenSourceVolume) + rig.mixer->Writes(kWaveMute), 0);
 }
 
+// A control of a type the model does not read is in the table but has no value
+// buffer: every accessor refuses it instead of writing through a null buffer.
+TEST(MixerModelValues, AControlWithoutAValueBufferRefusesEveryForm)
+{
+    ModelRig rig;
+    ASSERT_TRUE(rig.OpenCard());
+    CMixerModel& model = *rig.model;
+    const uint32_t values[2] = {1, 2};
+    const int32_t signedValues[2] = {-1, -2};
+    uint32_t out[2] = {7, 7};
+    int32_t signedOut[2] = {7, 7};
+    EXPECT_FALSE(model.SetUnsignedValues(kCdUnknownType, values, sizeof values));
+    EXPECT_FALSE(model.SetBooleanValues(kCdUnknownType, values, sizeof values));
+    EXPECT_FALSE(model.SetSignedValues(kCdUnknownType, signedValues, sizeof signedValues));
+    EXPECT_FALSE(model.SetUnsignedPair(kCdUnknownType, 1, 2));
+    EXPECT_FALSE(model.SetSignedPair(kCdUnknownType, 1, 2));
+    EXPECT_FALSE(model.SetUnsignedValue(kCdUnknownType, 1));
+    EXPECT_FALSE(model.SetSignedValue(kCdUnknownType, 1));
+    EXPECT_FALSE(model.SetBooleanValue(kCdUnknownType, 1));
+    EXPECT_FALSE(model.GetUnsignedValues(kCdUnknownType, out, sizeof out));
+    EXPECT_FALSE(model.GetSignedValues(kCdUnknownType, signedOut, sizeof signedOut));
+    EXPECT_FALSE(model.GetBooleanPair(kCdUnknownType, &out[0], &out[1]));
+    EXPECT_FALSE(model.GetSignedValue(kCdUnknownType, &signedOut[0]));
+    EXPECT_THAT(out, ElementsAre(7u, 7u));
+    EXPECT_THAT(signedOut, ElementsAre(7, 7));
+    EXPECT_EQ(rig.mixer->Writes(kCdUnknownType), 0);
+}
+
 TEST(MixerModelValues, ARefusedWriteKeepsTheCallersValuesUntilTheNextRead)
 {
     ModelRig rig;

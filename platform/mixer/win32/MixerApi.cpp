@@ -1,5 +1,6 @@
 #include "platform/mixer/win32/MixerApi.h"
 
+#include "platform/mixer/MixerApiRecords.h"
 #include "platform/mixer/MixerSystem.h"
 #include "platform/mixer/TransportFilter.h"
 
@@ -33,13 +34,6 @@ HMIXER HandleValue(uint32_t handle)
     return reinterpret_cast<HMIXER>(kHandleBase + handle);
 }
 
-template <size_t N>
-void CopyName(char (&field)[N], const std::string& text)
-{
-    std::memset(field, 0, N);
-    std::memcpy(field, text.data(), text.size() < N ? text.size() : N - 1);
-}
-
 // The device an object argument names: a mixer handle or a device index.
 MixerResult Resolve(HMIXEROBJ object, DWORD flags, MixerDevice** device, uint32_t* deviceIndex)
 {
@@ -58,42 +52,6 @@ MixerResult Resolve(HMIXEROBJ object, DWORD flags, MixerDevice** device, uint32_
     *device = index < 0xFFFFFFFF ? System().Device(static_cast<uint32_t>(index)) : nullptr;
     *deviceIndex = static_cast<uint32_t>(index);
     return *device ? MixerResult::Ok : MixerResult::BadDeviceId;
-}
-
-void FillLine(const MixerDevice& device, uint32_t deviceIndex, const LineInfo& info, MIXERLINEA* line)
-{
-    line->dwDestination = info.destination;
-    line->dwSource = info.IsSource() ? info.source : 0;
-    line->dwLineID = info.lineId;
-    line->fdwLine = info.flags;
-    line->dwUser = 0;
-    line->dwComponentType = info.componentType;
-    line->cChannels = info.channels;
-    line->cConnections = info.connections;
-    line->cControls = static_cast<DWORD>(info.controls.size());
-    CopyName(line->szShortName, info.shortName);
-    CopyName(line->szName, info.name);
-    line->Target.dwType = info.targetType;
-    line->Target.dwDeviceID = deviceIndex;
-    line->Target.wMid = device.Caps().manufacturerId;
-    line->Target.wPid = device.Caps().productId;
-    line->Target.vDriverVersion = device.Caps().driverVersion;
-    CopyName(line->Target.szPname, device.Caps().name);
-}
-
-void FillControl(const ControlInfo& info, MIXERCONTROLA* control)
-{
-    std::memset(control, 0, sizeof *control);
-    control->cbStruct = sizeof *control;
-    control->dwControlID = info.controlId;
-    control->dwControlType = info.type;
-    control->fdwControl = info.flags;
-    control->cMultipleItems = info.multipleItems;
-    CopyName(control->szShortName, info.shortName);
-    CopyName(control->szName, info.name);
-    control->Bounds.dwMinimum = info.minimum;
-    control->Bounds.dwMaximum = info.maximum;
-    control->Metrics.cSteps = info.steps;
 }
 
 MixerResult FindLine(const MixerDevice& device, const MIXERLINEA& line, DWORD query, LineInfo* info)
@@ -119,31 +77,6 @@ MixerResult FindLine(const MixerDevice& device, const MIXERLINEA& line, DWORD qu
     }
 }
 
-// The entries of a details request: channels times items, the items of a list
-// control counted as the caller gives them, which must be the control's.
-MixerResult CheckDetails(const MixerDevice& device, const MIXERCONTROLDETAILS* details, size_t entrySize,
-                         ControlInfo* control, size_t* entries)
-{
-    if (!details || details->cbStruct < sizeof(MIXERCONTROLDETAILS) || !details->paDetails ||
-        details->cbDetails < entrySize || details->cChannels == 0) {
-        return MixerResult::InvalidParameter;
-    }
-    const MixerResult result = device.Control(details->dwControlID, control);
-    if (result != MixerResult::Ok) {
-        return result;
-    }
-    if (control->multipleItems != 0 && details->cMultipleItems != control->multipleItems) {
-        return MixerResult::InvalidParameter;
-    }
-    *entries = size_t(details->cChannels) * (control->multipleItems ? control->multipleItems : 1);
-    return MixerResult::Ok;
-}
-
-DWORD* Entry(const MIXERCONTROLDETAILS* details, size_t index)
-{
-    return reinterpret_cast<DWORD*>(static_cast<BYTE*>(details->paDetails) + index * details->cbDetails);
-}
-
 } // namespace
 
 UINT mixerGetNumDevs()
@@ -164,12 +97,7 @@ MMRESULT mixerGetDevCapsA(UINT_PTR mixerId, LPMIXERCAPSA caps, UINT capsSize)
         return Result(result);
     }
     MIXERCAPSA full{};
-    full.wMid = device->Caps().manufacturerId;
-    full.wPid = device->Caps().productId;
-    full.vDriverVersion = device->Caps().driverVersion;
-    CopyName(full.szPname, device->Caps().name);
-    full.fdwSupport = 0;
-    full.cDestinations = device->Caps().destinations;
+    FillCaps(*device, &full);
     std::memcpy(caps, &full, capsSize < sizeof full ? capsSize : sizeof full);
     return MMSYSERR_NOERROR;
 }
@@ -289,34 +217,10 @@ MMRESULT mixerGetControlDetailsA(HMIXEROBJ object, LPMIXERCONTROLDETAILS details
     if (!texts && query != MIXER_GETCONTROLDETAILSF_VALUE) {
         return MMSYSERR_INVALFLAG;
     }
-    ControlInfo control;
-    size_t entries = 0;
-    result = CheckDetails(*device, details, texts ? sizeof(MIXERCONTROLDETAILS_LISTTEXTA) : sizeof(DWORD),
-                          &control, &entries);
-    if (result != MixerResult::Ok) {
-        return Result(result);
+    if (!details || details->cbStruct < sizeof(MIXERCONTROLDETAILS)) {
+        return MMSYSERR_INVALPARAM;
     }
-    if (texts) {
-        std::vector<ListText> items;
-        result = device->GetListTexts(control.controlId, &items);
-        for (size_t i = 0; result == MixerResult::Ok && i < entries; ++i) {
-            auto* entry = reinterpret_cast<MIXERCONTROLDETAILS_LISTTEXTA*>(Entry(details, i));
-            const ListText& item = items[i % items.size()];
-            entry->dwParam1 = item.param1;
-            entry->dwParam2 = item.param2;
-            CopyName(entry->szName, item.name);
-        }
-        return Result(result);
-    }
-    std::vector<uint32_t> values;
-    result = device->GetValues(control.controlId, details->cChannels, &values);
-    if (result == MixerResult::Ok && values.size() != entries) {
-        result = MixerResult::InvalidParameter;
-    }
-    for (size_t i = 0; result == MixerResult::Ok && i < entries; ++i) {
-        *Entry(details, i) = values[i];
-    }
-    return Result(result);
+    return Result(GetDetails<MIXERCONTROLDETAILS_LISTTEXTA>(*device, details, texts));
 }
 
 MMRESULT mixerSetControlDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS details, DWORD flags)
@@ -330,17 +234,10 @@ MMRESULT mixerSetControlDetails(HMIXEROBJ object, LPMIXERCONTROLDETAILS details,
     if ((flags & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE) {
         return MMSYSERR_INVALFLAG;  // no custom controls here
     }
-    ControlInfo control;
-    size_t entries = 0;
-    result = CheckDetails(*device, details, sizeof(DWORD), &control, &entries);
-    if (result != MixerResult::Ok) {
-        return Result(result);
+    if (!details || details->cbStruct < sizeof(MIXERCONTROLDETAILS)) {
+        return MMSYSERR_INVALPARAM;
     }
-    std::vector<uint32_t> values(entries);
-    for (size_t i = 0; i < entries; ++i) {
-        values[i] = *Entry(details, i);
-    }
-    return Result(device->SetValues(control.controlId, details->cChannels, values));
+    return Result(SetDetails(*device, details));
 }
 
 } // namespace krv5mixer
