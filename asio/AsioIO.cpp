@@ -112,15 +112,6 @@ uint32_t AsioIO::Set(uint32_t code, uint32_t value)
     return reply;
 }
 
-void AsioIO::Post(uint32_t code, uint32_t value)
-{
-    ICEAPI_PARAM record{};
-    record.value = value;
-    if (m_Device) {
-        m_Device->Post(code, &record, sizeof record);
-    }
-}
-
 void AsioIO::Transfer(void* region, uint32_t n)
 {
     if (m_Device) {

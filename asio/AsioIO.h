@@ -39,8 +39,6 @@ public:
     uint32_t Set(uint32_t code, uint32_t value);
     // ICEAPI_ASIO_TRANSFER of the region of a block of n samples.
     void Transfer(void* region, uint32_t n);
-    // A setter whose reply word nobody reads (see DeviceLink::Post).
-    void Post(uint32_t code, uint32_t value);
 
     void SetDevicePath(const char* path);
 

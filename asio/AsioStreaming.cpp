@@ -286,8 +286,7 @@ ASIOError AsioDriver::outputReady()
 {
     AsioTrace("AsioDriver::outputReady");
     if (m_Running) {
-        // Its reply is never read; the transfer after it follows it to the driver.
-        m_AsioIO.Post(ICEAPI_ASIO_SET_BUFFER_INDEX, static_cast<uint32_t>(m_BufferIndex));
+        m_AsioIO.Set(ICEAPI_ASIO_SET_BUFFER_INDEX, static_cast<uint32_t>(m_BufferIndex));
         m_AsioIO.Transfer(m_Region, m_BlockSize);
     }
     return ASE_OK;

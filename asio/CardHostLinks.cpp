@@ -29,13 +29,6 @@ public:
         m_Client->Call(code, input, inputLength, output, outputLength);
     }
 
-    // The card host serves a connection's requests in the order they come, so the
-    // next request on this link finds this one done.
-    void Post(uint32_t code, void* input, uint32_t inputLength) override
-    {
-        m_Client->Start(code, input, inputLength, nullptr, sizeof(uint32_t));
-    }
-
 private:
     const std::unique_ptr<transport::ControlClient> m_Client;
 };
