@@ -36,7 +36,7 @@ public:
     // period (an ASIO host) is never overtaken by the card, however loaded the
     // machine: the card's time slips instead. Without it the boards run freely.
     using HoldPredicate = std::function<bool()>;
-    static constexpr std::chrono::seconds kMaxHold{1};
+    static constexpr std::chrono::seconds kMaxHold{10};
 
     explicit AudioClock(std::vector<sim::Envy24htBoard*> boards,
                         std::chrono::microseconds tick = std::chrono::milliseconds(1), HoldPredicate hold = {});

@@ -67,7 +67,7 @@ void PrintUsage(FILE* to)
                  "                    what every card's ADC hears: a 1 kHz tone at half scale, silence\n"
                  "                    (default), or a WAV file of 1 or 2 channels played in a loop\n"
                  "                    (krv5play feed changes both inputs while the card host runs)\n"
-                 "  --lockstep        the cards' time waits at each ASIO period (up to 1 s) until the\n"
+                 "  --lockstep        the cards' time waits at each ASIO period (up to 10 s) until the\n"
                  "                    ASIO host is back with its next notification request, so that a\n"
                  "                    host held up by a busy machine loses nothing (for tests; by\n"
                  "                    default the cards run in real time and a late host loses periods)\n"
