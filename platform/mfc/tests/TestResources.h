@@ -1,0 +1,5 @@
+#pragma once
+
+#define IDD_SAMPLE 100
+#define IDC_GREETING 1001
+#define IDC_FINISH 1002
