@@ -1,6 +1,8 @@
 // CCoolBitmap drawn into memory surfaces and read back by pixels, on the NT path
 // (owns its handle) and on the kept-pixel path of the other family.
+#include "mixer/toolkit/CoolBackground.h"
 #include "mixer/toolkit/CoolBitmap.h"
+#include "mixer/toolkit/CoolColorScheme.h"
 #include "mixer/toolkit/CoolDC.h"
 
 #include <gtest/gtest.h>
@@ -192,6 +194,45 @@ TEST_F(CoolBitmapTest, PartialStretchedKeyedAndBlendedDrawsOnTheKeptPixelPath)
     }
     EXPECT_FALSE(bitmap.HasHandle());
     EXPECT_EQ(CCoolDC::LiveObjects(), 0);
+}
+
+// A container's background is built once, then only copied until the cache is freed.
+TEST_F(CoolBitmapTest, AContainerBackgroundIsCachedAndFollowsTheScheme)
+{
+    for (const int family : {1, 2}) {
+        SCOPED_TRACE(family);
+        CCoolBitmap::SetTestFamily(family);
+        CCoolColorScheme scheme;
+        scheme.SetLightPoint({0, 0});
+        CCoolBitmap cache;
+        const RECT client = {0, 0, 64, 48};
+        {
+            Surface target(64, 48, kBackground);
+            ASSERT_TRUE(CoolPaintBackground(cache, target.Dc(), client, scheme));
+            // The light sits at (2, 2) after clamping: colour 1 there, darker far away.
+            const COLORREF light = target.At(2, 2);
+            EXPECT_NEAR(GetRValue(light), GetRValue(scheme.Color(1)), 4);
+            EXPECT_NEAR(GetBValue(light), GetBValue(scheme.Color(1)), 4);
+            EXPECT_LT(GetBValue(target.At(63, 47)), GetBValue(light));
+        }
+        EXPECT_FALSE(cache.IsEmpty());
+        EXPECT_FALSE(CoolBackgroundNeedsRebuild(cache, cache.BitsPerPixel()));
+        EXPECT_TRUE(CoolBackgroundNeedsRebuild(cache, cache.BitsPerPixel() == 16 ? 32 : 16));
+
+        // A scheme change alone does not redraw: the old drawing is copied ...
+        scheme.SetRenderMode(8);
+        scheme.SetColor(0, RGB(1, 2, 3));
+        Surface stale(64, 48, kBackground);
+        ASSERT_TRUE(CoolPaintBackground(cache, stale.Dc(), client, scheme));
+        EXPECT_NE(stale.At(30, 30), RGB(1, 2, 3));
+        // ... until the owner drops the cache.
+        cache.Free();
+        Surface flat(64, 48, kBackground);
+        ASSERT_TRUE(CoolPaintBackground(cache, flat.Dc(), client, scheme));
+        EXPECT_EQ(flat.At(0, 0), RGB(1, 2, 3));
+        EXPECT_EQ(flat.At(63, 47), RGB(1, 2, 3));
+        EXPECT_EQ(cache.HasHandle(), family == 1);
+    }
 }
 
 } // namespace
