@@ -138,8 +138,10 @@ BOOL CCoolBitmap::Draw(HDC dc, int x, int y, int width, int height, int sourceX,
             done = source.Ok() &&
                    BitBlt(dc, x, y, bitmapWidth, bitmapHeight, source.Dc(), 0, 0, rop);
         } else if (source.Ok()) {
-            width = OrWhenZero(width, bitmapWidth - x);
-            height = OrWhenZero(height, bitmapHeight - y);
+            // "The rest of the bitmap" is measured from the source offset: measured
+            // from the destination it would stretch any copy not drawn at the origin.
+            width = OrWhenZero(width, bitmapWidth - sourceX);
+            height = OrWhenZero(height, bitmapHeight - sourceY);
             sourceWidth = OrWhenZero(sourceWidth, bitmapWidth - sourceX);
             sourceHeight = OrWhenZero(sourceHeight, bitmapHeight - sourceY);
             done = width == sourceWidth && height == sourceHeight

@@ -172,6 +172,16 @@ TEST_F(CoolBitmapTest, PartialStretchedKeyedAndBlendedDrawsOnTheKeptPixelPath)
         EXPECT_EQ(target.At(4, 0), kBackground);
     }
     {
+        // Zero sizes mean the rest of the bitmap from the source offset, 1:1 wherever
+        // it is drawn: rows 2 and 3 of the whole width, at (5, 1).
+        Surface target(16, 8, kBackground);
+        ASSERT_TRUE(bitmap.Draw(target.Dc(), 5, 1, 0, 0, 0, 2, 0, 0));
+        EXPECT_EQ(target.At(5, 1), kLeft);
+        EXPECT_EQ(target.At(12, 2), kRight);
+        EXPECT_EQ(target.At(13, 1), kBackground);
+        EXPECT_EQ(target.At(5, 3), kBackground);
+    }
+    {
         // The whole bitmap stretched to twice its size.
         Surface target(16, 8, kBackground);
         ASSERT_TRUE(bitmap.Draw(target.Dc(), RECT{0, 0, 16, 8}, RECT{0, 0, 8, 4}));
