@@ -4,9 +4,18 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include "platform/mfc/Button.h"
 #include "platform/mfc/CmdTarget.h"
+#include "platform/mfc/ComboBox.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/Dialog.h"
+#include "platform/mfc/Edit.h"
+#include "platform/mfc/ListBox.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/mfc/PropertyPage.h"
+#include "platform/mfc/PropertySheet.h"
+#include "platform/mfc/SliderCtrl.h"
+#include "platform/mfc/Static.h"
+#include "platform/mfc/TabCtrl.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"

@@ -3,3 +3,13 @@
 #define IDD_SAMPLE 100
 #define IDC_GREETING 1001
 #define IDC_FINISH 1002
+#define IDD_PAGE_FIRST 110 // three pages: 110, 111, 112
+#define IDD_CONTROLS 120
+#define IDS_PAGE_FIRST 130 // their tab titles: 130, 131, 132
+#define IDC_CHECK 1101
+#define IDC_LABEL 1102
+#define IDC_SLIDER 1103
+#define IDC_COMBO 1104
+#define IDC_EDIT 1105
+#define IDC_LIST 1106
+#define IDC_TABS 1107
