@@ -1,0 +1,133 @@
+// toolkit-gallery.exe: shows the skinned toolkit's drawing in one window, or writes
+// that window's pixels to a BMP file and exits.
+#include "tools/toolkit-gallery/Gallery.h"
+#include "tools/toolkit-gallery/Screenshot.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: toolkit-gallery.exe [--scheme N] [--screenshot FILE.bmp]\n"
+    "Shows the toolkit's drawing: FillGradient in both modes, a blend, a colour-keyed\n"
+    "copy and a container whose scheme is passed on to its panels.\n"
+    "  --scheme N           start with scheme N (0 to 2); the S key cycles them\n"
+    "  --screenshot FILE    write the window's pixels to FILE (24-bit BMP) and exit\n"
+    "  --help               this text\n";
+
+struct Options {
+    int scheme = 0;
+    std::string screenshot;
+    bool help = false;
+};
+
+bool ParseScheme(const char* text, int* scheme)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0 || value >= gallery::kSchemeCount) {
+        return false;
+    }
+    *scheme = static_cast<int>(value);
+    return true;
+}
+
+bool EndsWithBmp(const std::string& path)
+{
+    return path.size() > 4 && _stricmp(path.c_str() + path.size() - 4, ".bmp") == 0;
+}
+
+// Returns false (after saying why) for bad arguments.
+bool Parse(int argc, char** argv, Options* options)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--help" || arg == "-h") {
+            options->help = true;
+        } else if (arg == "--scheme" && hasValue) {
+            if (!ParseScheme(argv[++i], &options->scheme)) {
+                std::fprintf(stderr, "toolkit-gallery: --scheme wants 0 to %d, not '%s'\n",
+                             gallery::kSchemeCount - 1, argv[i]);
+                return false;
+            }
+        } else if (arg == "--screenshot" && hasValue) {
+            options->screenshot = argv[++i];
+            if (!EndsWithBmp(options->screenshot)) {
+                std::fprintf(stderr, "toolkit-gallery: --screenshot writes BMP only: '%s'\n",
+                             options->screenshot.c_str());
+                return false;
+            }
+        } else {
+            std::fprintf(stderr, "toolkit-gallery: unknown or incomplete argument '%s'\n%s",
+                         arg.c_str(), kUsage);
+            return false;
+        }
+    }
+    return true;
+}
+
+void PumpPending()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+int Run(const Options& options)
+{
+    const HINSTANCE instance = GetModuleHandleA(nullptr);
+    if (!gallery::RegisterClasses(instance)) {
+        std::fprintf(stderr, "toolkit-gallery: cannot register window classes\n");
+        return 1;
+    }
+    const HWND window = gallery::Create(instance, options.scheme);
+    if (window == nullptr) {
+        std::fprintf(stderr, "toolkit-gallery: cannot create the window\n");
+        return 1;
+    }
+    ShowWindow(window, SW_SHOW);
+    if (!options.screenshot.empty()) {
+        // Paint everything now (children included), then read the pixels back.
+        RedrawWindow(window, nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        PumpPending();
+        const bool written = WriteWindowBmp(window, options.screenshot);
+        DestroyWindow(window);
+        PumpPending();
+        if (!written) {
+            std::fprintf(stderr, "toolkit-gallery: cannot write %s\n",
+                         options.screenshot.c_str());
+            return 1;
+        }
+        return 0;
+    }
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!Parse(argc, argv, &options)) {
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    return Run(options);
+}

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Reads a toolkit-gallery screenshot (24-bit BMP) and checks its size and the pixels
+whose colours the gallery's fixed layout makes known. Usage: check-screenshot.py FILE SCHEME"""
+import struct
+import sys
+
+WIDTH, HEIGHT = 640, 460
+BACKDROP = (40, 44, 52)
+FACES = [(70, 96, 140), (150, 70, 50), (70, 120, 70)]  # each scheme's face colour
+
+
+def load(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:2] != b"BM":
+        sys.exit(f"{path}: not a BMP file")
+    offset = struct.unpack_from("<I", data, 10)[0]
+    width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
+    if bits != 24:
+        sys.exit(f"{path}: {bits} bits per pixel, expected 24")
+    stride = (width * 3 + 3) & ~3
+
+    def pixel(x, y):
+        row = height - 1 - y if height > 0 else y
+        b, g, r = data[offset + row * stride + x * 3: offset + row * stride + x * 3 + 3]
+        return (r, g, b)
+
+    return width, abs(height), pixel
+
+
+def main():
+    path, scheme = sys.argv[1], int(sys.argv[2])
+    width, height, pixel = load(path)
+    failures = []
+    if (width, height) != (WIDTH, HEIGHT):
+        failures.append(f"size {width}x{height}, expected {WIDTH}x{HEIGHT}")
+    else:
+        face = FACES[scheme]
+        # (x, y, expected colour, tolerance per channel, what)
+        checks = [
+            (2, 200, BACKDROP, 0, "backdrop"),
+            (70, 173, (255, 220, 0), 0, "keyed copy: the sprite's disc"),
+            (12, 150, BACKDROP, 0, "keyed copy: the key lets the backdrop through"),
+            (560, 72, (128, 0, 127), 2, "red blended at 128 over blue"),
+            (495, 30, (0, 0, 255), 0, "blend: outside the copy"),
+            (10 + 20 + 5, 210 + 36 + 3, face, 0, "panel 1 face band (scheme passed on)"),
+            (10 + 420 + 170, 210 + 36 + 3, face, 0, "panel 3 face band (scheme passed on)"),
+        ]
+        for x, y, expected, tolerance, what in checks:
+            got = pixel(x, y)
+            if any(abs(a - b) > tolerance for a, b in zip(got, expected)):
+                failures.append(f"({x},{y}) {what}: got {got}, expected {expected}")
+        # The light is brighter than the outer colour: the gradients were drawn.
+        for x, y, lx, ly, what in [(12, 24, 50, 45, "radial"), (172, 24, 245, 72, "corner")]:
+            if sum(pixel(lx, ly)) <= sum(pixel(x, y)):
+                failures.append(f"{what} gradient: light point {pixel(lx, ly)} not brighter "
+                                f"than the corner {pixel(x, y)}")
+    for failure in failures:
+        print(f"{path}: {failure}")
+    sys.exit(1 if failures else 0)
+
+
+if __name__ == "__main__":
+    main()
