@@ -109,6 +109,14 @@ case_kill() {
   wait "$background" 2>/dev/null
   background=
   "$KRV5CTL" get asio-latency >/dev/null || fail "the card host stopped serving after the host was killed"
+  # The card host learns of the death when the host's connection closes; then the
+  # service closes with the handle that opened it and the engines stop.
+  local tries=0
+  while "$KRV5CTL" board | grep -q "multichannel playback: running"; do
+    tries=$((tries + 1))
+    [ $tries -le 100 ] || fail "the ASIO service's engines still ran 10 s after its host was killed"
+    sleep 0.1
+  done
   case_minimal
 }
 
