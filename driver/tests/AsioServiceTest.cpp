@@ -6,6 +6,7 @@
 #include "driver/adapter/AdapterCommon.h"
 #include "driver/adapter/AdapterTable.h"
 #include "driver/control/AsioService.h"
+#include "driver/tests/AsyncRequest.h"
 #include "driver/tests/WaveFixture.h"
 #include "platform/kernel/host/Clock.h"
 #include "platform/kernel/host/IoManager.h"
@@ -19,21 +20,6 @@ namespace {
 
 constexpr ULONG N = 192;
 constexpr ULONGLONG POLL_INTERVAL = 10'000; // the driver's START poll, 1 ms
-
-class AsyncRequest {
-public:
-    AsyncRequest(PFILE_OBJECT file, ULONG code) : result_(done_->get_future())
-    {
-        kernel::DeviceIoControlAsync(file, code, nullptr, 0, nullptr, 0,
-                                     [done = done_](const kernel::IoResult& result) { done->set_value(result); });
-    }
-    bool Done() const { return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
-    kernel::IoResult Result() const { return result_.get(); }
-
-private:
-    std::shared_ptr<std::promise<kernel::IoResult>> done_ = std::make_shared<std::promise<kernel::IoResult>>();
-    std::shared_future<kernel::IoResult> result_;
-};
 
 struct AsioReply {
     NTSTATUS status;

@@ -1,6 +1,7 @@
 // The control device as its clients see it: the status, reply length and reply
 // bytes of every request, and what the boards saw when a request changes them.
 #include "driver/tests/CardFixture.h"
+#include "driver/tests/AsyncRequest.h"
 
 #include "common/AsioTransfer.h"
 #include "common/ControlProtocol.h"
@@ -64,23 +65,6 @@ struct Reply {
     {
         return std::all_of(bytes.begin(), bytes.end(), [](uint8_t byte) { return byte == UNTOUCHED; });
     }
-};
-
-// A request that may wait: its completion is kept until the test looks at it,
-// also when the test ends first.
-class AsyncRequest {
-public:
-    AsyncRequest(PFILE_OBJECT file, ULONG code) : result_(done_->get_future())
-    {
-        kernel::DeviceIoControlAsync(file, code, nullptr, 0, nullptr, 0,
-                                     [done = done_](const kernel::IoResult& result) { done->set_value(result); });
-    }
-    bool Done() const { return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }
-    kernel::IoResult Result() const { return result_.get(); }
-
-private:
-    std::shared_ptr<std::promise<kernel::IoResult>> done_ = std::make_shared<std::promise<kernel::IoResult>>();
-    std::shared_future<kernel::IoResult> result_;
 };
 
 class ControlDeviceTest : public CardTest {
