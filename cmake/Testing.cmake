@@ -31,7 +31,8 @@ add_custom_target(benchmarks)
 
 # krv5_add_gtest(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>] [GUI])
 # Builds a GoogleTest program and registers each of its tests with ctest under the
-# room's label. GUI tests need a display (Xvfb) and are labelled "gui" too.
+# room's label. GUI tests need a display (Xvfb) and are labelled "gui" too; a failed
+# one writes the screen it saw beside ctest's log (Testing/Temporary).
 function(krv5_add_gtest target)
   cmake_parse_arguments(ARG "GUI" "ROOM" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_ROOM)
@@ -41,18 +42,32 @@ function(krv5_add_gtest target)
     return()  # the fuzz build makes only fuzz targets
   endif()
   add_executable(${target} ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock_main)
+  if(ARG_GUI AND WIN32)
+    # A failed GUI test leaves the screen it saw next to the test log.
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} krv5_gui_test_main)
+  else()
+    target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES} GTest::gmock_main)
+  endif()
   if(NOT KRV5_RUN_TESTS)
     return()
-  endif()
-  set(labels ${ARG_ROOM})
-  if(ARG_GUI)
-    list(APPEND labels gui)
   endif()
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
-    PROPERTIES LABELS "${labels}" TIMEOUT 300)
+    PROPERTIES TIMEOUT 300
+               ENVIRONMENT "KRV5_FAILURE_SHOT_DIR=${CMAKE_BINARY_DIR}/Testing/Temporary")
+  # The discovery script flattens list-valued properties, so the labels (a list) are
+  # set by a script of our own that runs after it, on the tests it found.
+  set(labels ${ARG_ROOM})
+  if(ARG_GUI)
+    list(APPEND labels gui)
+  endif()
+  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
+  file(WRITE ${label_script}
+       "if(${target}_TESTS)\n"
+       "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+       "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
 endfunction()
 
 # krv5_add_fuzzer(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>])

@@ -1,7 +1,7 @@
 // toolkit-gallery.exe: shows the skinned toolkit's drawing in one window, or writes
 // that window's pixels to a BMP file and exits.
 #include "tools/toolkit-gallery/Gallery.h"
-#include "tools/toolkit-gallery/Screenshot.h"
+#include "tools/screenshot/Screenshot.h"
 
 #include <windows.h>
 
