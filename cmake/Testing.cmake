@@ -29,12 +29,13 @@ enable_testing()
 # the bench preset builds them optimised and without sanitizers.
 add_custom_target(benchmarks)
 
-# krv5_add_gtest(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>] [GUI])
+# krv5_add_gtest(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>] [GUI] [POINTER])
 # Builds a GoogleTest program and registers each of its tests with ctest under the
 # room's label. GUI tests need a display (Xvfb) and are labelled "gui" too; a failed
-# one writes the screen it saw beside ctest's log (Testing/Temporary).
+# one writes the screen it saw beside ctest's log (Testing/Temporary). POINTER tests
+# move the display's one mouse pointer or draw what it hovers, so they take turns.
 function(krv5_add_gtest target)
-  cmake_parse_arguments(ARG "GUI" "ROOM" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;POINTER" "ROOM" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_ROOM)
     message(FATAL_ERROR "krv5_add_gtest(${target}): ROOM is required")
   endif()
@@ -62,12 +63,16 @@ function(krv5_add_gtest target)
   if(ARG_GUI)
     list(APPEND labels gui)
   endif()
-  set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_labels.cmake)
-  file(WRITE ${label_script}
+  set(lock "")
+  if(ARG_POINTER)
+    set(lock " RESOURCE_LOCK display_pointer")
+  endif()
+  set(property_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
+  file(WRITE ${property_script}
        "if(${target}_TESTS)\n"
-       "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
+       "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${labels}\"${lock})\n"
        "endif()\n")
-  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${property_script})
 endfunction()
 
 # krv5_add_fuzzer(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>])
