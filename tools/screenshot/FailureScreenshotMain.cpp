@@ -34,7 +34,7 @@ class FailureScreenshot : public testing::EmptyTestEventListener {
         const std::string path =
             (folder != nullptr && *folder != '\0' ? std::string(folder) + "/" : std::string()) +
             ShotName(test);
-        if (WriteScreenBmp(path)) {
+        if (WriteScreenImage(path)) {
             std::printf("screen at the failure: %s\n", path.c_str());
         } else {
             std::printf("screen at the failure could not be written to %s\n", path.c_str());

@@ -13,11 +13,11 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: toolkit-gallery.exe [--scheme N] [--screenshot FILE.bmp]\n"
+    "usage: toolkit-gallery.exe [--scheme N] [--screenshot FILE.png|FILE.bmp]\n"
     "Shows the toolkit's drawing: FillGradient in both modes, a blend, a colour-keyed\n"
     "copy and a container whose scheme is passed on to its panels.\n"
     "  --scheme N           start with scheme N (0 to 2); the S key cycles them\n"
-    "  --screenshot FILE    write the window's pixels to FILE (24-bit BMP) and exit\n"
+    "  --screenshot FILE    write the window's pixels to FILE (PNG or 24-bit BMP) and exit\n"
     "  --help               this text\n";
 
 struct Options {
@@ -37,11 +37,6 @@ bool ParseScheme(const char* text, int* scheme)
     return true;
 }
 
-bool EndsWithBmp(const std::string& path)
-{
-    return path.size() > 4 && _stricmp(path.c_str() + path.size() - 4, ".bmp") == 0;
-}
-
 // Returns false (after saying why) for bad arguments.
 bool Parse(int argc, char** argv, Options* options)
 {
@@ -58,8 +53,8 @@ bool Parse(int argc, char** argv, Options* options)
             }
         } else if (arg == "--screenshot" && hasValue) {
             options->screenshot = argv[++i];
-            if (!EndsWithBmp(options->screenshot)) {
-                std::fprintf(stderr, "toolkit-gallery: --screenshot writes BMP only: '%s'\n",
+            if (!IsScreenshotPath(options->screenshot)) {
+                std::fprintf(stderr, "toolkit-gallery: --screenshot writes .bmp or .png files, not '%s'\n",
                              options->screenshot.c_str());
                 return false;
             }
@@ -99,7 +94,7 @@ int Run(const Options& options)
         RedrawWindow(window, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         PumpPending();
-        const bool written = WriteWindowBmp(window, options.screenshot);
+        const bool written = WriteWindowImage(window, options.screenshot);
         DestroyWindow(window);
         PumpPending();
         if (!written) {

@@ -1,19 +1,47 @@
 #!/usr/bin/env python3
-"""Reads a toolkit-gallery screenshot (24-bit BMP) and checks its size and the pixels
+"""Reads a toolkit-gallery screenshot (24-bit BMP or PNG) and checks its size and the pixels
 whose colours the gallery's fixed layout makes known. Usage: check-screenshot.py FILE SCHEME"""
 import struct
 import sys
+import zlib
 
 WIDTH, HEIGHT = 640, 460
 BACKDROP = (40, 44, 52)
 FACES = [(70, 96, 140), (150, 70, 50), (70, 120, 70)]  # each scheme's face colour
 
 
+def load_png(path, data):
+    """An 8-bit RGB PNG without filters, as the gallery writes it; zlib checks the stream."""
+    chunks, pos = {}, 8
+    while pos < len(data):
+        length, kind = struct.unpack_from(">I4s", data, pos)
+        body = data[pos + 8: pos + 8 + length]
+        if zlib.crc32(kind + body) != struct.unpack_from(">I", data, pos + 8 + length)[0]:
+            sys.exit(f"{path}: bad CRC in chunk {kind!r}")
+        chunks[kind] = chunks.get(kind, b"") + body
+        pos += 12 + length
+    width, height, depth, colour = struct.unpack_from(">IIBB", chunks[b"IHDR"])
+    if (depth, colour) != (8, 2):
+        sys.exit(f"{path}: depth {depth} colour type {colour}, expected 8-bit RGB")
+    raw = zlib.decompress(chunks[b"IDAT"])
+    stride = width * 3 + 1
+    if len(raw) != stride * height or any(raw[y * stride] != 0 for y in range(height)):
+        sys.exit(f"{path}: pixel data of the wrong size or with filters")
+
+    def pixel(x, y):
+        start = y * stride + 1 + x * 3
+        return tuple(raw[start: start + 3])
+
+    return width, height, pixel
+
+
 def load(path):
     with open(path, "rb") as f:
         data = f.read()
+    if data[:8] == b"\x89PNG\r\n\x1a\n":
+        return load_png(path, data)
     if data[:2] != b"BM":
-        sys.exit(f"{path}: not a BMP file")
+        sys.exit(f"{path}: neither a BMP nor a PNG file")
     offset = struct.unpack_from("<I", data, 10)[0]
     width, height, _, bits = struct.unpack_from("<iiHH", data, 18)
     if bits != 24:
