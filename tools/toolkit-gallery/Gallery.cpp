@@ -6,8 +6,11 @@
 #include "mixer/toolkit/CoolDC.h"
 #include "mixer/toolkit/CoolMessages.h"
 
+#include "tools/toolkit-gallery/Sections.h"
+
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace gallery {
 namespace {
@@ -15,6 +18,8 @@ namespace {
 constexpr char kGalleryClass[] = "Krv5ToolkitGallery";
 constexpr char kSkinnedClass[] = "Krv5GallerySkinned";
 constexpr COLORREF kKey = RGB(255, 0, 255);
+constexpr int kContainerId = 1;
+constexpr int kFirstSectionId = 100;
 constexpr RECT kContainer = {10, 210, 630, 450};
 constexpr int kPanelCount = 3;
 
@@ -34,15 +39,34 @@ constexpr SchemePreset kSchemes[kSchemeCount] = {
      CCoolColorScheme::kRenderDerive}, // flat faces
 };
 
-// A window of the toolkit: its scheme, and the cached background a container keeps.
+// A window of the toolkit: its scheme, and the cached background a container keeps
+// and lends to the controls that show it through.
 class SkinnedWindow : public CCoolColorScheme {
 public:
     explicit SkinnedWindow(CoolRole role) : role(role) {}
     void OnSchemeChanged() override { background.Free(); }
 
+    BOOL GetBackgroundBitmap(CCoolBitmap** out) override
+    {
+        *out = role == CoolRole::Container && !background.IsEmpty() ? &background : nullptr;
+        return *out != nullptr;
+    }
+    BOOL GetBackgroundRect(RECT* out) override
+    {
+        if (role != CoolRole::Container || window == nullptr || !GetClientRect(window, out)) {
+            return FALSE;
+        }
+        MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(out), 2);
+        return TRUE;
+    }
+
     const CoolRole role;
+    HWND window = nullptr;
     CCoolBitmap background;
 };
+
+// The sections' objects live as long as the gallery window.
+std::vector<std::unique_ptr<Section>> g_sections;
 
 void Label(HDC dc, int x, int y, const char* text, COLORREF colour)
 {
@@ -82,8 +106,9 @@ void PaintContainer(HWND window, SkinnedWindow& skin, CCoolDC& dc)
     RECT client;
     GetClientRect(window, &client);
     CoolPaintBackground(skin.background, dc, client, skin);
-    Label(dc, 10, 8, "container background, scheme passed on to its panels",
-          skin.Color(CCoolColorScheme::kText));
+    char title[96];
+    GetWindowTextA(window, title, sizeof title);
+    Label(dc, 10, 8, title, skin.Color(CCoolColorScheme::kText));
 }
 
 LRESULT CALLBACK SkinnedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -92,6 +117,7 @@ LRESULT CALLBACK SkinnedProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
         const auto* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
         SetWindowLongPtrA(window, GWLP_USERDATA,
                           reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+        static_cast<SkinnedWindow*>(create->lpCreateParams)->window = window;
     }
     auto* skin = reinterpret_cast<SkinnedWindow*>(GetWindowLongPtrA(window, GWLP_USERDATA));
     if (skin == nullptr) {
@@ -211,7 +237,8 @@ LRESULT CALLBACK GalleryProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
             DestroyWindow(window);
         }
         return 0;
-    case WM_DESTROY:
+    case WM_NCDESTROY:
+        g_sections.clear(); // their windows are gone by now
         PostQuitMessage(0);
         return 0;
     default:
@@ -230,6 +257,35 @@ HWND CreateSkinned(HWND parent, const char* title, const RECT& place, CoolRole r
         skin.release(); // the window frees it at WM_NCDESTROY
     }
     return window;
+}
+
+// One skinned panel per section, numbered from kFirstSectionId, holding its controls.
+bool CreateSections(HWND gallery)
+{
+    int id = kFirstSectionId;
+    for (const SectionEntry& entry : Sections()) {
+        const HWND panel = CreateSkinned(gallery, entry.title, entry.place, CoolRole::Container);
+        if (panel == nullptr) {
+            return false;
+        }
+        SetWindowLongPtrA(panel, GWLP_ID, id++);
+        std::unique_ptr<Section> section = entry.create(panel);
+        if (section == nullptr) {
+            return false;
+        }
+        g_sections.push_back(std::move(section));
+    }
+    return true;
+}
+
+// The containers a scheme is given to: the foundation's and every section's panel.
+std::vector<HWND> SchemeRoots(HWND gallery)
+{
+    std::vector<HWND> roots = {GetDlgItem(gallery, kContainerId)};
+    for (size_t i = 0; i < Sections().size(); ++i) {
+        roots.push_back(GetDlgItem(gallery, kFirstSectionId + static_cast<int>(i)));
+    }
+    return roots;
 }
 
 } // namespace
@@ -254,16 +310,18 @@ HWND Create(HINSTANCE instance, int scheme)
     // Borderless, so the window's pixels are its client area at known places.
     const HWND window =
         CreateWindowExA(0, kGalleryClass, "krv5 toolkit gallery", WS_POPUP | WS_CLIPCHILDREN,
-                        20, 20, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
+                        0, 0, kWidth, kHeight, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         return nullptr;
     }
-    const HWND container = CreateSkinned(window, "container", kContainer, CoolRole::Container);
-    if (container == nullptr) {
+    const HWND container =
+        CreateSkinned(window, "container background, scheme passed on to its panels", kContainer,
+                      CoolRole::Container);
+    if (container == nullptr || !CreateSections(window)) {
         DestroyWindow(window);
         return nullptr;
     }
-    SetWindowLongPtrA(container, GWLP_ID, 1);
+    SetWindowLongPtrA(container, GWLP_ID, kContainerId);
     for (int i = 0; i < kPanelCount; ++i) {
         char title[16];
         wsprintfA(title, "panel %d", i + 1);
@@ -281,13 +339,21 @@ HWND Create(HINSTANCE instance, int scheme)
 void ApplyScheme(HWND gallery, int scheme)
 {
     const SchemePreset& preset = kSchemes[scheme];
-    const HWND container = GetDlgItem(gallery, 1);
-    SendMessageA(container, WM_COOL_SETRENDERMODE, 0, preset.renderMode);
-    SendMessageA(container, WM_COOL_SETCOLOR, CCoolColorScheme::kFace, preset.face);
-    SendMessageA(container, WM_COOL_SETCOLOR, CCoolColorScheme::kLuminance, preset.luminance);
-    SendMessageA(container, WM_COOL_SETCOLOR, CCoolColorScheme::kText, preset.text);
-    SendMessageA(container, WM_COOL_SETLIGHTPOINT, 0, reinterpret_cast<LPARAM>(&preset.light));
+    for (const HWND root : SchemeRoots(gallery)) {
+        SendMessageA(root, WM_COOL_SETRENDERMODE, 0, preset.renderMode);
+        SendMessageA(root, WM_COOL_SETCOLOR, CCoolColorScheme::kFace, preset.face);
+        SendMessageA(root, WM_COOL_SETCOLOR, CCoolColorScheme::kLuminance, preset.luminance);
+        SendMessageA(root, WM_COOL_SETCOLOR, CCoolColorScheme::kText, preset.text);
+        SendMessageA(root, WM_COOL_SETLIGHTPOINT, 0, reinterpret_cast<LPARAM>(&preset.light));
+    }
     SetWindowLongPtrA(gallery, GWLP_USERDATA, scheme);
+}
+
+void PrepareScreenshot()
+{
+    for (const auto& section : g_sections) {
+        section->PrepareScreenshot();
+    }
 }
 
 } // namespace gallery

@@ -91,6 +91,8 @@ int Run(const Options& options)
     ShowWindow(window, SW_SHOW);
     if (!options.screenshot.empty()) {
         // Paint everything now (children included), then read the pixels back.
+        gallery::PrepareScreenshot();
+        PumpPending();
         RedrawWindow(window, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
         PumpPending();

@@ -5,7 +5,7 @@ import struct
 import sys
 import zlib
 
-WIDTH, HEIGHT = 640, 460
+WIDTH, HEIGHT = 1270, 1000
 BACKDROP = (40, 44, 52)
 FACES = [(70, 96, 140), (150, 70, 50), (70, 120, 70)]  # each scheme's face colour
 

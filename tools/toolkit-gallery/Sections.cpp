@@ -1,0 +1,13 @@
+#include "tools/toolkit-gallery/Sections.h"
+
+namespace gallery {
+
+const std::vector<SectionEntry>& Sections()
+{
+    // Each group of controls adds its entry: title, place, factory.
+    static const std::vector<SectionEntry> sections = {
+    };
+    return sections;
+}
+
+} // namespace gallery

@@ -1,0 +1,35 @@
+// The gallery's sections: each group of skinned controls shows itself, in every
+// state that matters, inside a panel of its own. A panel is a skinned container:
+// it passes the gallery's scheme on to the controls and answers for its background.
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <vector>
+
+namespace gallery {
+
+// What a section keeps alive: its control objects. The gallery destroys its windows
+// first and its sections after.
+class Section {
+public:
+    virtual ~Section() = default;
+    // Just before a screenshot: put the states that need the pointer or the focus
+    // (hover, focus) on the controls that show them.
+    virtual void PrepareScreenshot() {}
+};
+
+struct SectionEntry {
+    const char* title;
+    RECT place; // in the gallery's client area
+    std::unique_ptr<Section> (*create)(HWND panel);
+};
+
+// The sections, in the order they are created.
+const std::vector<SectionEntry>& Sections();
+
+// The room under a panel's title where a section puts its controls.
+constexpr int kPanelTitleHeight = 28;
+
+} // namespace gallery
