@@ -12,6 +12,7 @@
 #include "platform/mfc/Edit.h"
 #include "platform/mfc/ListBox.h"
 #include "platform/mfc/MessageMap.h"
+#include "platform/mfc/Object.h"
 #include "platform/mfc/PropertyPage.h"
 #include "platform/mfc/PropertySheet.h"
 #include "platform/mfc/SliderCtrl.h"

@@ -5,6 +5,8 @@ CWinApp* g_app = nullptr;
 constexpr UINT WM_SYSTIMER = 0x0118; // the caret's blink timer
 } // namespace
 
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
 CWinApp* AfxGetApp()
 {
     return g_app;
