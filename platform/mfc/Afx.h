@@ -6,6 +6,7 @@
 
 #include "platform/mfc/Button.h"
 #include "platform/mfc/CmdTarget.h"
+#include "platform/mfc/CommandLineInfo.h"
 #include "platform/mfc/ComboBox.h"
 #include "platform/mfc/Dc.h"
 #include "platform/mfc/Dialog.h"
@@ -17,6 +18,7 @@
 #include "platform/mfc/PropertySheet.h"
 #include "platform/mfc/SliderCtrl.h"
 #include "platform/mfc/Static.h"
+#include "platform/mfc/String.h"
 #include "platform/mfc/TabCtrl.h"
 #include "platform/mfc/WinApp.h"
 #include "platform/mfc/Wnd.h"
