@@ -178,10 +178,10 @@ TEST(String, FormatHandlesAnyLength)
         SCOPED_TRACE(length);
         const std::string text(static_cast<size_t>(length), 'x');
         CString s("old");
-        s.Format("<%s>%d", text.c_str(), 42);
-        EXPECT_EQ(s.str(), "<" + text + ">42");
-        s.AppendFormat("%s|%05.1f", text.c_str(), 2.5);
-        EXPECT_EQ(s.str(), "<" + text + ">42" + text + "|002.5");
+        s.Format("%s", text.c_str());
+        EXPECT_EQ(s.str(), text);
+        s.AppendFormat("<%d|%05.1f>%s", 42, 2.5, text.c_str());
+        EXPECT_EQ(s.str(), text + "<42|002.5>" + text);
     }
     CString fromTable;
     fromTable.Format(IDS_VOLUME_FORMAT, 80, "Front");
