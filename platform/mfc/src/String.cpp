@@ -23,6 +23,18 @@ size_t Clamp(int value, size_t limit)
     return value <= 0 ? 0 : std::min(static_cast<size_t>(value), limit);
 }
 
+// Ends a started va_list however the variadic function is left.
+class VaListEnd {
+public:
+    explicit VaListEnd(va_list& args) : args_(args) {}
+    VaListEnd(const VaListEnd&) = delete;
+    VaListEnd& operator=(const VaListEnd&) = delete;
+    ~VaListEnd() { va_end(args_); }
+
+private:
+    va_list& args_;
+};
+
 int ToPosition(size_t pos)
 {
     return pos == std::string::npos ? -1 : static_cast<int>(pos);
@@ -349,13 +361,8 @@ void CString::Format(LPCSTR pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
-    try {
-        FormatV(pszFormat, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    const VaListEnd end(args);
+    FormatV(pszFormat, args);
 }
 
 void CString::Format(UINT nFormatID, ...)
@@ -366,13 +373,8 @@ void CString::Format(UINT nFormatID, ...)
     }
     va_list args;
     va_start(args, nFormatID);
-    try {
-        FormatV(format, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    const VaListEnd end(args);
+    FormatV(format, args);
 }
 
 void CString::FormatV(LPCSTR pszFormat, va_list args)
@@ -384,13 +386,8 @@ void CString::AppendFormat(LPCSTR pszFormat, ...)
 {
     va_list args;
     va_start(args, pszFormat);
-    try {
-        AppendFormatV(pszFormat, args);
-    } catch (...) {
-        va_end(args);
-        throw;
-    }
-    va_end(args);
+    const VaListEnd end(args);
+    AppendFormatV(pszFormat, args);
 }
 
 void CString::AppendFormatV(LPCSTR pszFormat, va_list args)
