@@ -4,6 +4,7 @@
 #include "platform/mfc/Wnd.h"
 
 class CButton : public CWnd {
+    DECLARE_DYNAMIC(CButton)
 public:
     BOOL Create(LPCTSTR lpszCaption, DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
     {

@@ -2,8 +2,10 @@
 #pragma once
 
 #include "platform/mfc/MessageMap.h"
+#include "platform/mfc/Object.h"
 
-class CCmdTarget {
+class CCmdTarget : public CObject {
+    DECLARE_DYNAMIC(CCmdTarget)
 public:
     CCmdTarget() = default;
     CCmdTarget(const CCmdTarget&) = delete;

@@ -4,6 +4,7 @@
 #include "platform/mfc/Wnd.h"
 
 class CComboBox : public CWnd {
+    DECLARE_DYNAMIC(CComboBox)
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
     {

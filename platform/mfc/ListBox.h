@@ -4,6 +4,7 @@
 #include "platform/mfc/Wnd.h"
 
 class CListBox : public CWnd {
+    DECLARE_DYNAMIC(CListBox)
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
     {

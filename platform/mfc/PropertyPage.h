@@ -8,6 +8,7 @@
 class CPropertySheet;
 
 class CPropertyPage : public CDialog {
+    DECLARE_DYNAMIC(CPropertyPage)
 public:
     explicit CPropertyPage(UINT nIDTemplate, UINT nIDCaption = 0);
     explicit CPropertyPage(LPCTSTR lpszTemplateName, UINT nIDCaption = 0);

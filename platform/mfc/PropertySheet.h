@@ -7,6 +7,7 @@
 #include <vector>
 
 class CPropertySheet : public CWnd {
+    DECLARE_DYNAMIC(CPropertySheet)
 public:
     CPropertySheet() = default;
     explicit CPropertySheet(LPCTSTR pszCaption, CWnd* pParentWnd = nullptr, UINT iSelectPage = 0);

@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 class CSliderCtrl : public CWnd {
+    DECLARE_DYNAMIC(CSliderCtrl)
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
     {

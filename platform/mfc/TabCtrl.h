@@ -6,6 +6,7 @@
 #include <commctrl.h>
 
 class CTabCtrl : public CWnd {
+    DECLARE_DYNAMIC(CTabCtrl)
 public:
     BOOL Create(DWORD dwStyle, const RECT& rect, CWnd* pParentWnd, UINT nID)
     {

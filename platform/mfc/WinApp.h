@@ -1,9 +1,11 @@
 // The application object: its start-up and its message loop with idle time.
 #pragma once
 
+#include "platform/mfc/CommandLineInfo.h"
 #include "platform/mfc/Wnd.h"
 
 class CWinApp : public CCmdTarget {
+    DECLARE_DYNAMIC(CWinApp)
 public:
     explicit CWinApp(LPCTSTR lpszAppName = nullptr);
     ~CWinApp() override;
@@ -20,11 +22,16 @@ public:
     virtual BOOL PreTranslateMessage(MSG* pMsg);
     // Messages that do not end idle time (paint, the caret's timer, a mouse that did not move).
     virtual BOOL IsIdleMessage(MSG* pMsg);
+    // Hands each parameter of m_lpCmdLine to rCmdInfo: a leading '/' or '-' marks a flag
+    // and is stripped; the last parameter is marked as such.
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
 
     LPCTSTR m_pszAppName = nullptr;
     HINSTANCE m_hInstance = nullptr;
     CWnd* m_pMainWnd = nullptr;
     int m_nCmdShow = SW_SHOWNORMAL;
+    // The process's command line after the program name.
+    LPTSTR m_lpCmdLine = nullptr;
 
 private:
     MSG m_msgCur = {};

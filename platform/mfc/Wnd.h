@@ -5,6 +5,7 @@
 #include "platform/mfc/Dc.h"
 
 class CWnd : public CCmdTarget {
+    DECLARE_DYNCREATE(CWnd)
 public:
     CWnd() = default;
     ~CWnd() override;

@@ -1,5 +1,7 @@
 #include "platform/mfc/PropertyPage.h"
 
+IMPLEMENT_DYNAMIC(CPropertyPage, CDialog)
+
 CPropertyPage::CPropertyPage(UINT nIDTemplate, UINT nIDCaption) : CDialog(nIDTemplate)
 {
     Construct(MAKEINTRESOURCE(nIDTemplate), nIDCaption);

@@ -21,6 +21,8 @@ DWORD* TemplateStyle(LPARAM lParam)
 
 } // namespace
 
+IMPLEMENT_DYNAMIC(CPropertySheet, CWnd)
+
 CPropertySheet::CPropertySheet(LPCTSTR pszCaption, CWnd* pParentWnd, UINT iSelectPage)
 {
     Construct(pszCaption, pParentWnd, iSelectPage);

@@ -5,13 +5,16 @@ CWinApp* g_app = nullptr;
 constexpr UINT WM_SYSTIMER = 0x0118; // the caret's blink timer
 } // namespace
 
+IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
+
 CWinApp* AfxGetApp()
 {
     return g_app;
 }
 
 CWinApp::CWinApp(LPCTSTR lpszAppName)
-    : m_pszAppName(lpszAppName), m_hInstance(::GetModuleHandle(nullptr))
+    : m_pszAppName(lpszAppName), m_hInstance(::GetModuleHandle(nullptr)),
+      m_lpCmdLine(const_cast<LPTSTR>(AfxSkipProgramName(::GetCommandLine())))
 {
     g_app = this;
 }
@@ -107,4 +110,14 @@ BOOL CWinApp::IsIdleMessage(MSG* pMsg)
         return !same;
     }
     return pMsg->message != WM_PAINT && pMsg->message != WM_SYSTIMER;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    const std::vector<CString> params = AfxCommandLineToArgv(m_lpCmdLine);
+    for (size_t i = 0; i < params.size(); ++i) {
+        const char* param = params[i];
+        const BOOL bFlag = param[0] == '/' || param[0] == '-';
+        rCmdInfo.ParseParam(bFlag ? param + 1 : param, bFlag, i + 1 == params.size());
+    }
 }

@@ -41,6 +41,8 @@ HandleMap& HandleMap::ForThisThread()
     return map;
 }
 
+IMPLEMENT_DYNCREATE(CWnd, CCmdTarget)
+
 BEGIN_MESSAGE_MAP(CWnd, CCmdTarget)
     ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()

@@ -13,3 +13,7 @@
 #define IDC_EDIT 1105
 #define IDC_LIST 1106
 #define IDC_TABS 1107
+#define IDS_HELLO 160         // in English and German
+#define IDS_VOLUME_FORMAT 161 // English only, a printf format
+#define IDS_ENGLISH_ONLY 162
+#define IDS_UNUSED 163        // inside the strings' block, but not defined
