@@ -14,22 +14,23 @@ BOOL BuildBackground(CCoolBitmap& cache, HDC dc, const RECT& client,
     if (width <= 0 || height <= 0 || !cache.CreateCompatible(dc, width, height)) {
         return FALSE;
     }
+    const CDC target(dc);
     CCoolDC memory;
-    memory.Attach(CreateCompatibleDC(dc));
-    const HGDIOBJ old = SelectObject(memory, cache.Handle());
+    if (!memory.CreateCompatibleDC(&target)) {
+        cache.Free(); // an undrawn cache would be copied as it is at every paint
+        return FALSE;
+    }
+    const HGDIOBJ old = memory.SelectObject(cache.Handle());
     const RECT area = {0, 0, width, height};
     if (scheme.Has(CCoolColorScheme::kFlat)) {
-        const HBRUSH brush = CreateSolidBrush(scheme.Color(CCoolColorScheme::kFace));
-        FillRect(memory, &area, brush);
-        DeleteObject(brush);
+        memory.FillSolidRect(&area, scheme.Color(CCoolColorScheme::kFace));
     } else {
         POINT light = scheme.LightPoint(); // clamped copy; the scheme keeps its own
         memory.FillGradient(area, scheme.Color(CCoolColorScheme::kShadow),
                             scheme.Color(CCoolColorScheme::kHighlight), &light,
                             CCoolDC::kRadialGradient);
     }
-    SelectObject(memory, old);
-    DeleteDC(memory.Detach());
+    memory.SelectObject(old);
     cache.Release(false);
     return TRUE;
 }

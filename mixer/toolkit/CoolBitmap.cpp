@@ -23,23 +23,27 @@ bool SystemIsNt()
 // length of one draw.
 class Selected {
 public:
-    Selected(HDC target, HBITMAP bitmap)
-        : m_dc(CreateCompatibleDC(target)), m_old(SelectObject(m_dc, bitmap))
+    Selected(HDC target, CBitmap& bitmap)
     {
+        const CDC compatible(target);
+        if (m_dc.CreateCompatibleDC(&compatible)) {
+            m_old = m_dc.SelectObject(&bitmap);
+        }
     }
     ~Selected()
     {
-        SelectObject(m_dc, m_old);
-        DeleteDC(m_dc);
+        if (m_old != nullptr) {
+            m_dc.SelectObject(m_old);
+        }
     }
     Selected(const Selected&) = delete;
     Selected& operator=(const Selected&) = delete;
     HDC Dc() const { return m_dc; }
-    bool Ok() const { return m_dc != nullptr && m_old != nullptr; }
+    bool Ok() const { return m_old != nullptr; }
 
 private:
-    HDC m_dc;
-    HGDIOBJ m_old;
+    CDC m_dc;
+    CBitmap* m_old = nullptr;
 };
 
 int OrWhenZero(int value, int fallback) { return value != 0 ? value : fallback; }
@@ -54,35 +58,39 @@ CCoolBitmap::CCoolBitmap(bool keep) : m_keep(keep) {}
 
 CCoolBitmap::~CCoolBitmap() { Free(); }
 
-void CCoolBitmap::Attach(HBITMAP bitmap)
+BOOL CCoolBitmap::Attach(HBITMAP bitmap)
 {
+    if (bitmap == nullptr || GetObjectType(bitmap) != OBJ_BITMAP) {
+        return FALSE;
+    }
     Free();
-    m_handle = bitmap;
+    return m_bitmap.Attach(bitmap);
 }
 
 BOOL CCoolBitmap::CreateCompatible(HDC dc, int width, int height)
 {
-    const HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
-    if (bitmap == nullptr) {
+    // Made aside first, so that a failure keeps what was held.
+    CBitmap made;
+    const CDC compatible(dc);
+    if (!made.CreateCompatibleBitmap(&compatible, width, height)) {
         return FALSE;
     }
-    Attach(bitmap);
-    return TRUE;
+    return Attach(static_cast<HBITMAP>(made.Detach()));
 }
 
 HBITMAP CCoolBitmap::Handle()
 {
     Prepare();
-    return m_handle;
+    return m_bitmap;
 }
 
 BITMAP CCoolBitmap::Description() const
 {
-    if (HasKeptPixels() || m_handle == nullptr) {
+    if (HasKeptPixels() || !HasHandle()) {
         return m_description;
     }
     BITMAP description = {};
-    GetObjectA(m_handle, sizeof description, &description);
+    m_bitmap.GetBitmap(&description);
     return description;
 }
 
@@ -92,46 +100,46 @@ int CCoolBitmap::BitsPerPixel() const { return Description().bmBitsPixel; }
 
 void CCoolBitmap::Prepare()
 {
-    if (!IsNtFamily() && m_handle == nullptr && HasKeptPixels()) {
-        m_handle = CreateBitmapIndirect(&m_description);
+    if (!IsNtFamily() && !HasHandle() && HasKeptPixels()) {
+        m_bitmap.CreateBitmapIndirect(&m_description);
     }
 }
 
 void CCoolBitmap::Release(bool refresh)
 {
-    if (!GivesUpHandle() || m_handle == nullptr) {
+    if (!GivesUpHandle() || !HasHandle()) {
         return;
     }
     if (!HasKeptPixels()) {
         BITMAP description = {};
-        GetObjectA(m_handle, sizeof description, &description);
+        m_bitmap.GetBitmap(&description);
         const size_t size =
             static_cast<size_t>(description.bmWidthBytes) * static_cast<size_t>(description.bmHeight);
         void* const pixels = std::malloc(size);
         if (pixels == nullptr) {
             return; // keep the handle rather than lose the drawing
         }
-        GetBitmapBits(m_handle, static_cast<LONG>(size), pixels);
+        m_bitmap.GetBitmapBits(static_cast<DWORD>(size), pixels);
         m_description = description;
         m_description.bmBits = pixels;
     } else if (refresh) {
-        GetBitmapBits(m_handle, m_description.bmWidthBytes * m_description.bmHeight,
-                      m_description.bmBits);
+        m_bitmap.GetBitmapBits(
+            static_cast<DWORD>(m_description.bmWidthBytes * m_description.bmHeight),
+            m_description.bmBits);
     }
-    DeleteObject(m_handle);
-    m_handle = nullptr;
+    m_bitmap.DeleteObject();
 }
 
 BOOL CCoolBitmap::Draw(HDC dc, int x, int y, int width, int height, int sourceX, int sourceY,
                        int sourceWidth, int sourceHeight, DWORD rop)
 {
     Prepare();
-    if (m_handle == nullptr) {
+    if (!HasHandle()) {
         return FALSE;
     }
     BOOL done = FALSE;
     {
-        const Selected source(dc, m_handle);
+        const Selected source(dc, m_bitmap);
         const int bitmapWidth = Width();
         const int bitmapHeight = Height();
         if ((width | height | sourceX | sourceY | sourceWidth | sourceHeight) == 0) {
@@ -164,19 +172,18 @@ BOOL CCoolBitmap::Draw(HDC dc, const RECT& destination, const RECT& source, DWOR
 BOOL CCoolBitmap::DrawKeyed(HDC dc, int x, int y, COLORREF key)
 {
     Prepare();
-    if (m_handle == nullptr) {
+    if (!HasHandle()) {
         return FALSE;
     }
     BOOL done = FALSE;
     {
-        const Selected source(dc, m_handle);
+        const Selected source(dc, m_bitmap);
         CCoolDC target;
-        target.Attach(dc);
+        target.Attach(dc); // borrowed: left to the caller
         const int width = Width();
         const int height = Height();
         done = source.Ok() &&
                target.TransparentBlt(x, y, width, height, source.Dc(), 0, 0, width, height, key);
-        target.Detach();
     }
     Release(false);
     return done;
@@ -187,14 +194,14 @@ BOOL CCoolBitmap::DrawBlended(HDC dc, BYTE constantAlpha, int x, int y, int widt
                               BYTE alphaFormat)
 {
     Prepare();
-    if (m_handle == nullptr) {
+    if (!HasHandle()) {
         return FALSE;
     }
     BOOL done = FALSE;
     {
-        const Selected source(dc, m_handle);
+        const Selected source(dc, m_bitmap);
         CCoolDC target;
-        target.Attach(dc);
+        target.Attach(dc); // borrowed: left to the caller
         const int bitmapWidth = Width();
         const int bitmapHeight = Height();
         done = source.Ok() &&
@@ -203,7 +210,6 @@ BOOL CCoolBitmap::DrawBlended(HDC dc, BYTE constantAlpha, int x, int y, int widt
                                  OrWhenZero(sourceWidth, bitmapWidth),
                                  OrWhenZero(sourceHeight, bitmapHeight), alphaFormat,
                                  constantAlpha);
-        target.Detach();
     }
     Release(false);
     return done;
@@ -211,10 +217,7 @@ BOOL CCoolBitmap::DrawBlended(HDC dc, BYTE constantAlpha, int x, int y, int widt
 
 void CCoolBitmap::Free()
 {
-    if (m_handle != nullptr) {
-        DeleteObject(m_handle);
-        m_handle = nullptr;
-    }
+    m_bitmap.DeleteObject();
     if (HasKeptPixels()) {
         std::free(m_description.bmBits);
     }

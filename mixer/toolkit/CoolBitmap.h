@@ -3,6 +3,8 @@
 // few graphics handles to spare; the handle is made again at the next draw.
 #pragma once
 
+#include "platform/mfc/Bitmap.h"
+
 #include <windows.h>
 
 class CCoolBitmap {
@@ -12,15 +14,16 @@ public:
     CCoolBitmap(const CCoolBitmap&) = delete;
     CCoolBitmap& operator=(const CCoolBitmap&) = delete;
 
-    // Takes ownership of a device-dependent bitmap (freeing what was held).
-    void Attach(HBITMAP bitmap);
+    // Takes ownership of a device-dependent bitmap (freeing what was held). FALSE,
+    // keeping what was held, for a handle that is no bitmap.
+    BOOL Attach(HBITMAP bitmap);
     // A bitmap compatible with the context, width × height.
     BOOL CreateCompatible(HDC dc, int width, int height);
     // The handle to draw into, made again from the kept pixels where needed.
     HBITMAP Handle();
-    bool HasHandle() const { return m_handle != nullptr; }
+    bool HasHandle() const { return m_bitmap.GetSafeHandle() != nullptr; }
     bool HasKeptPixels() const { return m_description.bmBits != nullptr; }
-    bool IsEmpty() const { return m_handle == nullptr && !HasKeptPixels(); }
+    bool IsEmpty() const { return !HasHandle() && !HasKeptPixels(); }
 
     int Width() const;
     int Height() const;
@@ -49,7 +52,7 @@ private:
     BITMAP Description() const;
     bool GivesUpHandle() const { return !m_keep && !IsNtFamily(); }
 
-    HBITMAP m_handle = nullptr;
+    CBitmap m_bitmap;
     bool m_keep;
     BITMAP m_description = {};
 };

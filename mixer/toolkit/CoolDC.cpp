@@ -106,6 +106,7 @@ CCoolDC::CCoolDC()
 
 CCoolDC::~CCoolDC()
 {
+    EndWindowPaint();
     SharedState& shared = Shared();
     if (--shared.objects == 0) {
         FreeLibraryFunctions();
@@ -154,34 +155,21 @@ int CCoolDC::LiveObjects() { return Shared().objects; }
 
 void CCoolDC::SetTestOverrides(const TestOverrides& overrides) { Shared().overrides = overrides; }
 
-BOOL CCoolDC::Attach(HDC dc)
-{
-    if (dc == nullptr || m_hDC != nullptr) {
-        return FALSE;
-    }
-    m_hDC = dc;
-    m_hAttribDC = dc;
-    return TRUE;
-}
-
-HDC CCoolDC::Detach()
-{
-    const HDC dc = m_hDC;
-    m_hDC = nullptr;
-    m_hAttribDC = nullptr;
-    return dc;
-}
-
 BOOL CCoolDC::BeginWindowPaint(HWND window)
 {
+    if (window == nullptr || m_hDC != nullptr) {
+        return FALSE;
+    }
     m_window = window;
-    return Attach(BeginPaint(window, &m_paint));
+    return TakeWindowContext(BeginPaint(window, &m_paint));
 }
 
 void CCoolDC::EndWindowPaint()
 {
-    EndPaint(m_window, &m_paint);
-    Detach();
+    if (HoldsWindowContext()) {
+        EndPaint(m_window, &m_paint);
+        GiveWindowContext();
+    }
 }
 
 BOOL CCoolDC::GradientFill(TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount,
@@ -278,50 +266,4 @@ BOOL CCoolDC::FillRadialGradient(const RECT& rect, COLORREF outer, COLORREF ligh
         fan[i] = {8, i, (i + 1) % 8};
     }
     return GradientFill(vertices, 9, fan, 8, GRADIENT_FILL_TRIANGLE);
-}
-
-BOOL CCoolDC::TextOut(int x, int y, const char* text, int length) const
-{
-    return ::TextOutA(m_hDC, x, y, text, length);
-}
-
-BOOL CCoolDC::ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* text,
-                         UINT length, const INT* widths) const
-{
-    return ::ExtTextOutA(m_hDC, x, y, options, rect, text, length, widths);
-}
-
-SIZE CCoolDC::TabbedTextOut(int x, int y, const char* text, int length, int tabCount,
-                            const INT* tabStops, int tabOrigin) const
-{
-    const LONG extent = ::TabbedTextOutA(m_hDC, x, y, text, length, tabCount, tabStops,
-                                         tabOrigin);
-    return SIZE{LOWORD(extent), HIWORD(extent)};
-}
-
-int CCoolDC::DrawText(const char* text, int length, RECT* rect, UINT format) const
-{
-    return ::DrawTextA(m_hDC, text, length, rect, format);
-}
-
-int CCoolDC::DrawText(const std::string& text, RECT* rect, UINT format) const
-{
-    return DrawText(text.c_str(), static_cast<int>(text.size()), rect, format);
-}
-
-int CCoolDC::DrawTextEx(char* text, int length, RECT* rect, UINT format,
-                        DRAWTEXTPARAMS* params) const
-{
-    return ::DrawTextExA(m_hDC, text, length, rect, format, params);
-}
-
-BOOL CCoolDC::GrayString(HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int length, int x,
-                         int y, int width, int height) const
-{
-    return ::GrayStringA(m_hDC, brush, output, data, length, x, y, width, height);
-}
-
-int CCoolDC::Escape(int escape, int inputSize, const char* input, void* output) const
-{
-    return ::Escape(m_hDC, escape, inputSize, input, output);
 }

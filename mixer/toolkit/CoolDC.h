@@ -3,11 +3,11 @@
 // each with a fallback of our own) and the lit-face gradient FillGradient.
 #pragma once
 
+#include "platform/mfc/Dc.h"
+
 #include <windows.h>
 
-#include <string>
-
-class CCoolDC {
+class CCoolDC : public CDC {
 public:
     // FillGradient modes.
     static constexpr int kRadialGradient = 0;
@@ -21,19 +21,13 @@ public:
     static constexpr int kPlatformNT = 5;
 
     CCoolDC();
-    ~CCoolDC();
+    // A paint still running ends here.
+    ~CCoolDC() override;
     CCoolDC(const CCoolDC&) = delete;
     CCoolDC& operator=(const CCoolDC&) = delete;
 
-    // The output and attribute handles; both are the attached handle.
-    HDC m_hDC = nullptr;
-    HDC m_hAttribDC = nullptr;
-
-    BOOL Attach(HDC dc);
-    HDC Detach();
-    HDC GetSafeHdc() const { return m_hDC; }
-    operator HDC() const { return m_hDC; }
-
+    // The context of the window's BeginPaint, held (and counted as live) until
+    // EndWindowPaint. FALSE while this object holds a context.
     BOOL BeginWindowPaint(HWND window);
     void EndWindowPaint();
     const PAINTSTRUCT& PaintRecord() const { return m_paint; }
@@ -49,21 +43,6 @@ public:
     // A given light point is clamped 2 pixels inside the rectangle and written back.
     BOOL FillGradient(const RECT& rect, COLORREF outer, COLORREF light, POINT* lightPoint,
                       int mode) const;
-
-    BOOL PtVisible(int x, int y) const { return ::PtVisible(m_hDC, x, y); }
-    BOOL RectVisible(const RECT* rect) const { return ::RectVisible(m_hDC, rect); }
-    BOOL TextOut(int x, int y, const char* text, int length) const;
-    BOOL ExtTextOut(int x, int y, UINT options, const RECT* rect, const char* text, UINT length,
-                    const INT* widths) const;
-    SIZE TabbedTextOut(int x, int y, const char* text, int length, int tabCount,
-                       const INT* tabStops, int tabOrigin) const;
-    int DrawText(const char* text, int length, RECT* rect, UINT format) const;
-    int DrawText(const std::string& text, RECT* rect, UINT format) const;
-    int DrawTextEx(char* text, int length, RECT* rect, UINT format,
-                   DRAWTEXTPARAMS* params) const;
-    BOOL GrayString(HBRUSH brush, GRAYSTRINGPROC output, LPARAM data, int length, int x,
-                    int y, int width, int height) const;
-    int Escape(int escape, int inputSize, const char* input, void* output) const;
 
     // What the shared state is now (for the toolkit's tests and diagnostics).
     static int PlatformClass();

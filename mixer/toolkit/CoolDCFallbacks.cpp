@@ -1,5 +1,8 @@
 #include "mixer/toolkit/CoolDCFallbacks.h"
 
+#include "platform/mfc/Bitmap.h"
+#include "platform/mfc/Dc.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -52,26 +55,23 @@ void FillRectGradient(HDC dc, const TRIVERTEX& first, const TRIVERTEX& second, b
 // A memory context with a bitmap of its own, released in reverse order.
 class ScratchSurface {
 public:
-    ScratchSurface(HDC compatible, HBITMAP bitmap)
-        : m_dc(CreateCompatibleDC(compatible)), m_bitmap(bitmap)
+    // Monochrome, or in the colour format of the context given.
+    ScratchSurface(HDC compatible, int width, int height, bool monochrome)
     {
-        if (m_dc != nullptr && m_bitmap != nullptr) {
-            m_old = SelectObject(m_dc, m_bitmap);
+        const CDC target(compatible);
+        const BOOL made = monochrome ? m_bitmap.CreateBitmap(width, height, 1, 1, nullptr)
+                                     : m_bitmap.CreateCompatibleBitmap(&target, width, height);
+        if (made && m_dc.CreateCompatibleDC(&target)) {
+            m_old = m_dc.SelectObject(&m_bitmap);
             // Mask bits turn into these colours when copied into a colour bitmap.
-            SetTextColor(m_dc, RGB(0, 0, 0));
-            SetBkColor(m_dc, RGB(255, 255, 255));
+            m_dc.SetTextColor(RGB(0, 0, 0));
+            m_dc.SetBkColor(RGB(255, 255, 255));
         }
     }
     ~ScratchSurface()
     {
         if (m_old != nullptr) {
-            SelectObject(m_dc, m_old);
-        }
-        if (m_bitmap != nullptr) {
-            DeleteObject(m_bitmap);
-        }
-        if (m_dc != nullptr) {
-            DeleteDC(m_dc);
+            m_dc.SelectObject(m_old);
         }
     }
     ScratchSurface(const ScratchSurface&) = delete;
@@ -81,9 +81,9 @@ public:
     HDC Dc() const { return m_dc; }
 
 private:
-    HDC m_dc;
-    HBITMAP m_bitmap;
-    HGDIOBJ m_old = nullptr;
+    CBitmap m_bitmap; // declared first: deleted after the context it was selected into
+    CDC m_dc;
+    CBitmap* m_old = nullptr;
 };
 
 // A memory context without a bitmap of its own holds the system's 1x1 default,
@@ -94,9 +94,11 @@ bool SelectedBitmap(HDC source, BITMAP* info)
     if (bitmap == nullptr) {
         return false;
     }
-    const HDC probe = CreateCompatibleDC(nullptr);
+    CDC probe;
+    if (!probe.CreateCompatibleDC(nullptr)) {
+        return false;
+    }
     const HGDIOBJ stockDefault = GetCurrentObject(probe, OBJ_BITMAP);
-    DeleteDC(probe);
     return bitmap != stockDefault && GetObjectA(bitmap, sizeof *info, info) == sizeof *info;
 }
 
@@ -145,9 +147,9 @@ BOOL WINAPI OwnMaskedCopy(HDC dest, int x, int y, int width, int height, HDC sou
     }
     const int fullWidth = bitmap.bmWidth;
     const int fullHeight = bitmap.bmHeight;
-    const ScratchSurface mask(dest, CreateBitmap(fullWidth, fullHeight, 1, 1, nullptr));
-    const ScratchSurface kept(dest, CreateCompatibleBitmap(dest, fullWidth, fullHeight));
-    const ScratchSurface behind(dest, CreateCompatibleBitmap(dest, fullWidth, fullHeight));
+    const ScratchSurface mask(dest, fullWidth, fullHeight, true);
+    const ScratchSurface kept(dest, fullWidth, fullHeight, false);
+    const ScratchSurface behind(dest, fullWidth, fullHeight, false);
     if (!mask.Valid() || !kept.Valid() || !behind.Valid()) {
         return FALSE;
     }

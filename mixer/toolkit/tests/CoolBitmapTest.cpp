@@ -6,6 +6,7 @@
 #include "mixer/toolkit/CoolDC.h"
 
 #include "mixer/toolkit/tests/Surface.h"
+#include "platform/mfc/GdiLiveObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,7 @@ TEST_F(CoolBitmapTest, PartialStretchedKeyedAndBlendedDrawsOnTheKeptPixelPath)
 // A container's background is built once, then only copied until the cache is freed.
 TEST_F(CoolBitmapTest, AContainerBackgroundIsCachedAndFollowsTheScheme)
 {
+    const int liveBefore = AfxGdiLiveObjects();
     for (const int family : {1, 2}) {
         SCOPED_TRACE(family);
         CCoolBitmap::SetTestFamily(family);
@@ -183,6 +185,9 @@ TEST_F(CoolBitmapTest, AContainerBackgroundIsCachedAndFollowsTheScheme)
             EXPECT_LT(GetBValue(target.At(63, 47)), GetBValue(light));
         }
         EXPECT_FALSE(cache.IsEmpty());
+        // Between paints only the cache may hold a handle, and outside NT not even that.
+        EXPECT_EQ(AfxGdiLiveObjects(), liveBefore + (family == 1 ? 1 : 0));
+        EXPECT_EQ(AfxGdiLiveObjects(AfxGdiKind::DC), 0);
         EXPECT_FALSE(CoolBackgroundNeedsRebuild(cache, cache.BitsPerPixel()));
         EXPECT_TRUE(CoolBackgroundNeedsRebuild(cache, cache.BitsPerPixel() == 16 ? 32 : 16));
 
@@ -200,6 +205,7 @@ TEST_F(CoolBitmapTest, AContainerBackgroundIsCachedAndFollowsTheScheme)
         EXPECT_EQ(flat.At(63, 47), RGB(1, 2, 3));
         EXPECT_EQ(cache.HasHandle(), family == 1);
     }
+    EXPECT_EQ(AfxGdiLiveObjects(), liveBefore) << "every cache freed what it made";
 }
 
 } // namespace

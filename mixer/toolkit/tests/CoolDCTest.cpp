@@ -3,6 +3,7 @@
 #include "mixer/toolkit/CoolDC.h"
 
 #include "mixer/toolkit/tests/Surface.h"
+#include "platform/mfc/GdiLiveObjects.h"
 
 #include <gtest/gtest.h>
 
@@ -245,7 +246,9 @@ TEST_F(CoolDCTest, TheColourKeyedCopyLeavesKeyPixelsOnEveryPath)
         CCoolDC dc;
         dc.Attach(dest.Dc());
         // The source's lower right part (from 1,1) onto 20,20.
+        const int liveBefore = AfxGdiLiveObjects();
         ASSERT_TRUE(dc.TransparentBlt(20, 20, 11, 7, source.Dc(), 1, 1, 11, 7, kKey));
+        EXPECT_EQ(AfxGdiLiveObjects(), liveBefore) << "the mask routine's scratch is freed";
         for (int y = 0; y < 32; ++y) {
             for (int x = 0; x < 32; ++x) {
                 const bool inside = x >= 20 && x < 31 && y >= 20 && y < 27;
@@ -294,6 +297,7 @@ TEST_F(CoolDCTest, TheBlendMixesWithTheLibraryAndCopiesWithoutIt)
 
 // A real window painted through BeginWindowPaint, read back from the display.
 constexpr int kWindowWidth = 200;
+int g_contextsDuringPaint = 0;
 constexpr int kWindowHeight = 100;
 
 LRESULT CALLBACK PaintWithLight(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
@@ -302,7 +306,9 @@ LRESULT CALLBACK PaintWithLight(HWND window, UINT message, WPARAM wParam, LPARAM
         return DefWindowProcA(window, message, wParam, lParam);
     }
     CCoolDC dc;
+    const int contextsBefore = AfxGdiLiveObjects(AfxGdiKind::DC);
     dc.BeginWindowPaint(window);
+    g_contextsDuringPaint = AfxGdiLiveObjects(AfxGdiKind::DC) - contextsBefore;
     POINT centre = {kWindowWidth / 2, kWindowHeight / 2};
     dc.FillGradient({0, 0, kWindowWidth, kWindowHeight}, kOuter, kLight, &centre,
                     CCoolDC::kRadialGradient);
@@ -340,6 +346,8 @@ TEST_F(CoolDCTest, AWindowPaintedThroughItShowsTheGradientOnTheDisplay)
     EXPECT_TRUE(ColourNear(capture.At(kWindowWidth - 1, kWindowHeight - 1), corner, 3));
     EXPECT_TRUE(ColourNear(capture.At(kWindowWidth / 2, kWindowHeight / 2), kLight, 3));
     EXPECT_EQ(CCoolDC::LiveObjects(), 0) << "the paint's context is gone with the paint";
+    EXPECT_EQ(g_contextsDuringPaint, 1) << "the paint's context counts while it is held";
+    EXPECT_EQ(AfxGdiLiveObjects(AfxGdiKind::DC), 0);
 }
 
 } // namespace

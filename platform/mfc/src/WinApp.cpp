@@ -1,5 +1,7 @@
 #include "platform/mfc/WinApp.h"
 
+#include "platform/mfc/GdiObject.h"
+
 namespace {
 CWinApp* g_app = nullptr;
 constexpr UINT WM_SYSTIMER = 0x0118; // the caret's blink timer
@@ -78,6 +80,7 @@ BOOL CWinApp::OnIdle(LONG lCount)
         return TRUE; // one more round for the clean-up below
     }
     CWnd::DeleteTempMap();
+    CGdiObject::DeleteTempMap();
     return FALSE;
 }
 
