@@ -1,5 +1,7 @@
 #include "platform/mfc/WinApp.h"
 
+#include "platform/mfc/Menu.h"
+
 namespace {
 CWinApp* g_app = nullptr;
 constexpr UINT WM_SYSTIMER = 0x0118; // the caret's blink timer
@@ -75,6 +77,7 @@ BOOL CWinApp::OnIdle(LONG lCount)
         return TRUE; // one more round for the clean-up below
     }
     CWnd::DeleteTempMap();
+    CMenu::DeleteTempMap();
     return FALSE;
 }
 
