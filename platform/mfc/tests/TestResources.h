@@ -13,3 +13,8 @@
 #define IDC_EDIT 1105
 #define IDC_LIST 1106
 #define IDC_TABS 1107
+#define IDI_TEST 128          // test.ico, 16 x 16
+#define IDB_TEST 140          // test.bmp, 8 x 4 in four colours
+#define IDR_TRAY 162          // one pop-up: show, a separator, exit
+#define ID_TRAY_SHOW 163
+#define ID_TRAY_EXIT 164
