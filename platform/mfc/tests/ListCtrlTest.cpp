@@ -59,7 +59,7 @@ protected:
     {
         INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES};
         ::InitCommonControlsEx(&controls);
-        CDialogTemplateBuilder builder(WS_POPUP | WS_CAPTION | WS_VISIBLE, {0, 0, 200, 120}, "Organize");
+        CDialogTemplateBuilder builder(WS_POPUP | WS_CAPTION, {0, 0, 200, 120}, "Organize");
         builder.SetFont(11, "Arial");
         builder.AddItem("SysListView32", kListId, WS_CHILD | WS_VISIBLE | WS_BORDER | LVS_REPORT | LVS_SHOWSELALWAYS,
                         {7, 7, 186, 80}, "");

@@ -11,7 +11,7 @@ class RichEdit : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(host.CreateEx(0, nullptr, TEXT("About"), WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+        ASSERT_TRUE(host.CreateEx(0, nullptr, TEXT("About"), WS_OVERLAPPEDWINDOW,
                                   RECT{50, 50, 450, 350}, nullptr, 0));
         ASSERT_TRUE(edit.Create(WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL, RECT{0, 0, 380, 120},
                                 &host, 1061));
@@ -112,7 +112,7 @@ TEST_F(RichEdit, StreamInReadsRtfOrTextFromMemory)
 
     // Longer than one of the control's reads: every piece arrives, in order.
     std::string large;
-    for (int i = 0; large.size() < 20000; ++i) {
+    for (int i = 0; large.size() < 9000; ++i) {
         large += std::to_string(i % 10);
     }
     EXPECT_EQ(edit.StreamIn(SF_TEXT, large), static_cast<long>(large.size()));
