@@ -128,21 +128,22 @@ TEST_F(FileDialogSeam, TheParentOwnsTheDialogAndATooLongNameIsRefusedUnasked)
     EXPECT_EQ(g_fake.calls, 0);
 }
 
-// Cancels the thread's file dialog as soon as it is on the screen.
+// Cancels the first visible dialog window of the thread.
+BOOL CALLBACK CancelIfFileDialog(HWND hWnd, LPARAM)
+{
+    char name[16] = {};
+    ::GetClassNameA(hWnd, name, sizeof name);
+    if (std::strcmp(name, "#32770") == 0 && ::IsWindowVisible(hWnd)) {
+        ::PostMessage(hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Runs in the file dialog's own loop until the dialog is on the screen.
 VOID CALLBACK CancelFileDialog(HWND, UINT, UINT_PTR, DWORD)
 {
-    ::EnumThreadWindows(
-        ::GetCurrentThreadId(),
-        [](HWND hWnd, LPARAM) -> BOOL {
-            char name[16] = {};
-            ::GetClassNameA(hWnd, name, sizeof name);
-            if (std::strcmp(name, "#32770") == 0 && ::IsWindowVisible(hWnd)) {
-                ::PostMessage(hWnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
-                return FALSE;
-            }
-            return TRUE;
-        },
-        0);
+    ::EnumThreadWindows(::GetCurrentThreadId(), &CancelIfFileDialog, 0);
 }
 
 TEST(FileDialog, TheRealOpenDialogIsShownAndCancelled)
