@@ -23,10 +23,9 @@ std::string DoubleNullFilter(const char* filter)
 {
     std::string converted = filter;
     std::replace(converted.begin(), converted.end(), '|', '\0');
-    // A filter without its closing "||" still gets the two nulls the system looks for.
-    while (converted.size() < 2 || converted[converted.size() - 1] != '\0' || converted[converted.size() - 2] != '\0') {
-        converted.push_back('\0');
-    }
+    // A filter without its closing "||" still ends in the empty string the system looks
+    // for; after a closed one the extra nulls are never read.
+    converted.append(2, '\0');
     return converted;
 }
 
