@@ -16,6 +16,10 @@ public:
     // Modeless: the dialog stays until DestroyWindow.
     virtual BOOL Create(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
     virtual BOOL Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd = nullptr);
+    // From a template in memory; a modeless dialog needs it only while it is created,
+    // a modal one until DoModal returns.
+    BOOL CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr);
+    BOOL InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd = nullptr);
     void EndDialog(int nResult) { ::EndDialog(m_hWnd, nResult); }
 
     // TRUE lets the dialog manager give the focus to the first control.
@@ -27,6 +31,7 @@ protected:
     virtual void OnCancel() { EndDialog(IDCANCEL); }
 
     LPCTSTR m_lpszTemplateName = nullptr;
+    LPCDLGTEMPLATE m_lpDialogTemplate = nullptr; // a template in memory, ahead of the name
     CWnd* m_pParentWnd = nullptr;
 
     DECLARE_MESSAGE_MAP()
@@ -34,4 +39,5 @@ protected:
 private:
     LRESULT HandleInitDialog(WPARAM wParam, LPARAM lParam);
     LPCDLGTEMPLATE LoadTemplate() const;
+    BOOL CreateFromTemplate(LPCDLGTEMPLATE dialogTemplate, CWnd* pParentWnd);
 };

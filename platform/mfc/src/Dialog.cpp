@@ -38,7 +38,10 @@ LPCDLGTEMPLATE CDialog::LoadTemplate() const
 
 INT_PTR CDialog::DoModal()
 {
-    const LPCDLGTEMPLATE dialogTemplate = m_lpszTemplateName != nullptr ? LoadTemplate() : nullptr;
+    LPCDLGTEMPLATE dialogTemplate = m_lpDialogTemplate;
+    if (dialogTemplate == nullptr && m_lpszTemplateName != nullptr) {
+        dialogTemplate = LoadTemplate();
+    }
     if (dialogTemplate == nullptr || m_hWnd != nullptr) {
         return -1;
     }
@@ -58,8 +61,27 @@ BOOL CDialog::Create(UINT nIDTemplate, CWnd* pParentWnd)
 BOOL CDialog::Create(LPCTSTR lpszTemplateName, CWnd* pParentWnd)
 {
     m_lpszTemplateName = lpszTemplateName;
+    return CreateFromTemplate(LoadTemplate(), pParentWnd);
+}
+
+BOOL CDialog::CreateIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd)
+{
+    return CreateFromTemplate(lpDialogTemplate, pParentWnd);
+}
+
+BOOL CDialog::InitModalIndirect(LPCDLGTEMPLATE lpDialogTemplate, CWnd* pParentWnd)
+{
+    if (lpDialogTemplate == nullptr) {
+        return FALSE;
+    }
+    m_lpDialogTemplate = lpDialogTemplate;
     m_pParentWnd = pParentWnd;
-    const LPCDLGTEMPLATE dialogTemplate = LoadTemplate();
+    return TRUE;
+}
+
+BOOL CDialog::CreateFromTemplate(LPCDLGTEMPLATE dialogTemplate, CWnd* pParentWnd)
+{
+    m_pParentWnd = pParentWnd;
     if (dialogTemplate == nullptr || m_hWnd != nullptr) {
         return FALSE;
     }

@@ -1,6 +1,7 @@
 #include "platform/mfc/WinApp.h"
 
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/Menu.h"
 
 namespace {
 CWinApp* g_app = nullptr;
@@ -81,6 +82,7 @@ BOOL CWinApp::OnIdle(LONG lCount)
     }
     CWnd::DeleteTempMap();
     CGdiObject::DeleteTempMap();
+    CMenu::DeleteTempMap();
     return FALSE;
 }
 

@@ -101,7 +101,7 @@ const MakeCase kMakes[] = {
     {"LoadBitmap by name", AfxGdiKind::Bitmap,
      Making<CBitmap>([](CBitmap& bitmap) { return bitmap.LoadBitmap("SWATCH"); })},
     {"LoadBitmap by id", AfxGdiKind::Bitmap,
-     Making<CBitmap>([](CBitmap& bitmap) { return bitmap.LoadBitmap(140u); })},
+     Making<CBitmap>([](CBitmap& bitmap) { return bitmap.LoadBitmap(141u); })},
     {"CreateRectRgn", AfxGdiKind::Region,
      Making<CRgn>([](CRgn& region) { return region.CreateRectRgn(0, 0, 5, 5); })},
 };

@@ -17,3 +17,8 @@
 #define IDS_VOLUME_FORMAT 161 // English only, a printf format
 #define IDS_ENGLISH_ONLY 162
 #define IDS_UNUSED 163        // inside the strings' block, but not defined
+#define IDI_TEST 128          // test.ico, 16 x 16
+#define IDB_TEST 140          // test.bmp, 8 x 4 in four colours
+#define IDR_TRAY 162          // one pop-up: show, a separator, exit
+#define ID_TRAY_SHOW 163
+#define ID_TRAY_EXIT 164
