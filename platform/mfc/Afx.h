@@ -18,6 +18,7 @@
 #include "platform/mfc/Font.h"
 #include "platform/mfc/GdiLiveObjects.h"
 #include "platform/mfc/GdiObject.h"
+#include "platform/mfc/Geometry.h"
 #include "platform/mfc/FileDialog.h"
 #include "platform/mfc/ListBox.h"
 #include "platform/mfc/ListCtrl.h"

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include "platform/mfc/Geometry.h"
+
 class CCmdTarget;
 class CWnd;
 class CDC;
@@ -27,6 +29,17 @@ enum AfxSig : UINT {
     AfxSig_hbr_dwu,    // HBRUSH (CDC*, CWnd*, UINT)       ON_WM_CTLCOLOR
     AfxSig_hbr_du,     // HBRUSH (CDC*, UINT)              ON_WM_CTLCOLOR_REFLECT
     AfxSig_cmd_v,      // void ()                          ON_COMMAND, ON_CONTROL, ON_CONTROL_REFLECT
+    AfxSig_b_D,        // BOOL (CDC*)                      erase background
+    AfxSig_v_u_p,      // void (UINT, CPoint)              mouse messages
+    AfxSig_v_W,        // void (CWnd*)                     focus, capture change
+    AfxSig_v_b,        // void (BOOL)                      enable
+    AfxSig_v_W_p,      // void (CWnd*, CPoint)             context menu
+    AfxSig_v_ii,       // void (int, int)                  move
+    AfxSig_v_u_l,      // void (UINT, LPARAM)              system command
+    AfxSig_v_u_u_u,    // void (UINT, UINT, UINT)          keys and characters
+    AfxSig_v_u_u_W,    // void (UINT, UINT, CWnd*)         scrolling
+    AfxSig_b_u_s_p,    // BOOL (UINT, short, CPoint)       mouse wheel
+    AfxSig_v_b_u,      // void (BOOL, UINT)                show window
 };
 
 using AFX_PMSG = void (CCmdTarget::*)();
@@ -101,6 +114,47 @@ private:
 #define ON_WM_CTLCOLOR()                          \
     {WM_CTLCOLOR, 0, 0, 0, AfxSig_hbr_dwu,        \
      AFX_MSG_FN(HBRUSH (CCmdTarget::*)(CDC*, CWnd*, UINT), &ThisClass::OnCtlColor)},
+#define ON_WM_NCPAINT() \
+    {WM_NCPAINT, 0, 0, 0, AfxSig_v_v, AFX_MSG_FN(void (CCmdTarget::*)(), &ThisClass::OnNcPaint)},
+#define ON_WM_ERASEBKGND() \
+    {WM_ERASEBKGND, 0, 0, 0, AfxSig_b_D, AFX_MSG_FN(BOOL (CCmdTarget::*)(CDC*), &ThisClass::OnEraseBkgnd)},
+#define AFX_ON_MOUSE(message, memberFxn) \
+    {message, 0, 0, 0, AfxSig_v_u_p, AFX_MSG_FN(void (CCmdTarget::*)(UINT, CPoint), &ThisClass::memberFxn)},
+#define ON_WM_MOUSEMOVE() AFX_ON_MOUSE(WM_MOUSEMOVE, OnMouseMove)
+#define ON_WM_NCMOUSEMOVE() AFX_ON_MOUSE(WM_NCMOUSEMOVE, OnNcMouseMove)
+#define ON_WM_LBUTTONDOWN() AFX_ON_MOUSE(WM_LBUTTONDOWN, OnLButtonDown)
+#define ON_WM_LBUTTONUP() AFX_ON_MOUSE(WM_LBUTTONUP, OnLButtonUp)
+#define ON_WM_LBUTTONDBLCLK() AFX_ON_MOUSE(WM_LBUTTONDBLCLK, OnLButtonDblClk)
+#define ON_WM_RBUTTONDOWN() AFX_ON_MOUSE(WM_RBUTTONDOWN, OnRButtonDown)
+#define ON_WM_RBUTTONUP() AFX_ON_MOUSE(WM_RBUTTONUP, OnRButtonUp)
+#define ON_WM_SETFOCUS() \
+    {WM_SETFOCUS, 0, 0, 0, AfxSig_v_W, AFX_MSG_FN(void (CCmdTarget::*)(CWnd*), &ThisClass::OnSetFocus)},
+#define ON_WM_KILLFOCUS() \
+    {WM_KILLFOCUS, 0, 0, 0, AfxSig_v_W, AFX_MSG_FN(void (CCmdTarget::*)(CWnd*), &ThisClass::OnKillFocus)},
+#define ON_WM_CAPTURECHANGED() \
+    {WM_CAPTURECHANGED, 0, 0, 0, AfxSig_v_W, AFX_MSG_FN(void (CCmdTarget::*)(CWnd*), &ThisClass::OnCaptureChanged)},
+#define ON_WM_ENABLE() \
+    {WM_ENABLE, 0, 0, 0, AfxSig_v_b, AFX_MSG_FN(void (CCmdTarget::*)(BOOL), &ThisClass::OnEnable)},
+#define ON_WM_CONTEXTMENU() \
+    {WM_CONTEXTMENU, 0, 0, 0, AfxSig_v_W_p, AFX_MSG_FN(void (CCmdTarget::*)(CWnd*, CPoint), &ThisClass::OnContextMenu)},
+#define ON_WM_MOVE() \
+    {WM_MOVE, 0, 0, 0, AfxSig_v_ii, AFX_MSG_FN(void (CCmdTarget::*)(int, int), &ThisClass::OnMove)},
+#define ON_WM_SYSCOMMAND() \
+    {WM_SYSCOMMAND, 0, 0, 0, AfxSig_v_u_l, AFX_MSG_FN(void (CCmdTarget::*)(UINT, LPARAM), &ThisClass::OnSysCommand)},
+#define AFX_ON_KEY(message, memberFxn) \
+    {message, 0, 0, 0, AfxSig_v_u_u_u, AFX_MSG_FN(void (CCmdTarget::*)(UINT, UINT, UINT), &ThisClass::memberFxn)},
+#define ON_WM_KEYDOWN() AFX_ON_KEY(WM_KEYDOWN, OnKeyDown)
+#define ON_WM_KEYUP() AFX_ON_KEY(WM_KEYUP, OnKeyUp)
+#define ON_WM_CHAR() AFX_ON_KEY(WM_CHAR, OnChar)
+// The scroll bar is passed as the window that sent the message (null for a window's own bars).
+#define ON_WM_HSCROLL() \
+    {WM_HSCROLL, 0, 0, 0, AfxSig_v_u_u_W, AFX_MSG_FN(void (CCmdTarget::*)(UINT, UINT, CWnd*), &ThisClass::OnHScroll)},
+#define ON_WM_VSCROLL() \
+    {WM_VSCROLL, 0, 0, 0, AfxSig_v_u_u_W, AFX_MSG_FN(void (CCmdTarget::*)(UINT, UINT, CWnd*), &ThisClass::OnVScroll)},
+#define ON_WM_MOUSEWHEEL() \
+    {WM_MOUSEWHEEL, 0, 0, 0, AfxSig_b_u_s_p, AFX_MSG_FN(BOOL (CCmdTarget::*)(UINT, short, CPoint), &ThisClass::OnMouseWheel)},
+#define ON_WM_SHOWWINDOW() \
+    {WM_SHOWWINDOW, 0, 0, 0, AfxSig_v_b_u, AFX_MSG_FN(void (CCmdTarget::*)(BOOL, UINT), &ThisClass::OnShowWindow)},
 #define ON_MESSAGE(message, memberFxn)            \
     {message, 0, 0, 0, AfxSig_l_w_l,              \
      AFX_MSG_FN(LRESULT (CCmdTarget::*)(WPARAM, LPARAM), &ThisClass::memberFxn)},

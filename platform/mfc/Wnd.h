@@ -79,6 +79,37 @@ protected:
 
     afx_msg HBRUSH OnCtlColor(CDC* pDC, CWnd* pWnd, UINT nCtlColor);
 
+    // The standard handling of the mapped window messages: a derived class's handler
+    // calls its base's to let the window's own procedure do its part.
+    afx_msg int OnCreate(LPCREATESTRUCT) { return static_cast<int>(Default()); }
+    afx_msg void OnDestroy() { Default(); }
+    afx_msg void OnPaint() { Default(); }
+    afx_msg void OnNcPaint() { Default(); }
+    afx_msg BOOL OnEraseBkgnd(CDC*) { return static_cast<BOOL>(Default()); }
+    afx_msg void OnSize(UINT, int, int) { Default(); }
+    afx_msg void OnMove(int, int) { Default(); }
+    afx_msg void OnTimer(UINT_PTR) { Default(); }
+    afx_msg void OnMouseMove(UINT, CPoint) { Default(); }
+    afx_msg void OnNcMouseMove(UINT, CPoint) { Default(); }
+    afx_msg void OnLButtonDown(UINT, CPoint) { Default(); }
+    afx_msg void OnLButtonUp(UINT, CPoint) { Default(); }
+    afx_msg void OnLButtonDblClk(UINT, CPoint) { Default(); }
+    afx_msg void OnRButtonDown(UINT, CPoint) { Default(); }
+    afx_msg void OnRButtonUp(UINT, CPoint) { Default(); }
+    afx_msg BOOL OnMouseWheel(UINT, short, CPoint) { return static_cast<BOOL>(Default()); }
+    afx_msg void OnSetFocus(CWnd*) { Default(); }
+    afx_msg void OnKillFocus(CWnd*) { Default(); }
+    afx_msg void OnCaptureChanged(CWnd*) { Default(); }
+    afx_msg void OnEnable(BOOL) { Default(); }
+    afx_msg void OnShowWindow(BOOL, UINT) { Default(); }
+    afx_msg void OnContextMenu(CWnd*, CPoint) { Default(); }
+    afx_msg void OnSysCommand(UINT, LPARAM) { Default(); }
+    afx_msg void OnKeyDown(UINT, UINT, UINT) { Default(); }
+    afx_msg void OnKeyUp(UINT, UINT, UINT) { Default(); }
+    afx_msg void OnChar(UINT, UINT, UINT) { Default(); }
+    afx_msg void OnHScroll(UINT, UINT, CWnd*) { Default(); }
+    afx_msg void OnVScroll(UINT, UINT, CWnd*) { Default(); }
+
     // Makes the next window this thread creates belong to pWnd (cleared once taken).
     static void HookWindowCreate(CWnd* pWnd);
     static bool UnhookWindowCreate();

@@ -414,6 +414,73 @@ BOOL CWnd::DispatchEntry(const AFX_MSGMAP_ENTRY& entry, WPARAM wParam, LPARAM lP
         (this->*fn)(reinterpret_cast<NMHDR*>(lParam), pResult);
         return TRUE;
     }
+    case AfxSig_b_D: {
+        const auto fn = AfxHandlerAs<BOOL (CCmdTarget::*)(CDC*)>(entry.pfn);
+        CDC dc(reinterpret_cast<HDC>(wParam));
+        *pResult = (this->*fn)(&dc);
+        return TRUE;
+    }
+    case AfxSig_v_u_p: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(UINT, CPoint)>(entry.pfn);
+        (this->*fn)(static_cast<UINT>(wParam), CPoint(lParam));
+        *pResult = 0;
+        return TRUE;
+    }
+    case AfxSig_v_W: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(CWnd*)>(entry.pfn);
+        const HWND other = entry.nMessage == WM_CAPTURECHANGED ? reinterpret_cast<HWND>(lParam)
+                                                        : reinterpret_cast<HWND>(wParam);
+        (this->*fn)(FromHandle(other));
+        *pResult = 0;
+        return TRUE;
+    }
+    case AfxSig_v_b: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(BOOL)>(entry.pfn);
+        (this->*fn)(static_cast<BOOL>(wParam));
+        *pResult = 0;
+        return TRUE;
+    }
+    case AfxSig_v_W_p: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(CWnd*, CPoint)>(entry.pfn);
+        (this->*fn)(FromHandle(reinterpret_cast<HWND>(wParam)), CPoint(lParam));
+        *pResult = 0;
+        return TRUE;
+    }
+    case AfxSig_v_ii: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(int, int)>(entry.pfn);
+        (this->*fn)(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        *pResult = 0;
+        return TRUE;
+    }
+    case AfxSig_v_u_l: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(UINT, LPARAM)>(entry.pfn);
+        (this->*fn)(static_cast<UINT>(wParam), lParam);
+        *pResult = 0;
+        return TRUE;
+    }
+    case AfxSig_v_u_u_u: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(UINT, UINT, UINT)>(entry.pfn);
+        (this->*fn)(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
+        *pResult = 0;
+        return TRUE;
+    }
+    case AfxSig_v_u_u_W: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(UINT, UINT, CWnd*)>(entry.pfn);
+        (this->*fn)(LOWORD(wParam), HIWORD(wParam), FromHandle(reinterpret_cast<HWND>(lParam)));
+        *pResult = 0;
+        return TRUE;
+    }
+    case AfxSig_b_u_s_p: {
+        const auto fn = AfxHandlerAs<BOOL (CCmdTarget::*)(UINT, short, CPoint)>(entry.pfn);
+        *pResult = (this->*fn)(LOWORD(wParam), static_cast<short>(HIWORD(wParam)), CPoint(lParam));
+        return TRUE;
+    }
+    case AfxSig_v_b_u: {
+        const auto fn = AfxHandlerAs<void (CCmdTarget::*)(BOOL, UINT)>(entry.pfn);
+        (this->*fn)(static_cast<BOOL>(wParam), static_cast<UINT>(lParam));
+        *pResult = 0;
+        return TRUE;
+    }
     case AfxSig_hbr_du: {
         const auto* const ctlColor = reinterpret_cast<const AFX_CTLCOLOR*>(lParam);
         const auto fn = AfxHandlerAs<HBRUSH (CCmdTarget::*)(CDC*, UINT)>(entry.pfn);

@@ -264,3 +264,111 @@ TEST_F(Reflection, AControlSubclassedAfterCreationGetsItsMessages)
 }
 
 } // namespace
+
+namespace {
+
+// The input and state messages a skinned control maps, each decoded to MFC's arguments.
+class InputWnd : public CWnd {
+public:
+    std::vector<std::string> log;
+
+protected:
+    afx_msg BOOL OnEraseBkgnd(CDC* dc)
+    {
+        log.push_back(dc->GetSafeHdc() != nullptr ? "erase" : "erase:nodc");
+        return TRUE;
+    }
+    afx_msg void OnMouseMove(UINT flags, CPoint p) { Record("move", flags, p); }
+    afx_msg void OnLButtonDown(UINT flags, CPoint p) { Record("down", flags, p); }
+    afx_msg void OnLButtonUp(UINT flags, CPoint p)
+    {
+        Record("up", flags, p);
+        CWnd::OnLButtonUp(flags, p); // the standard handling is reachable
+    }
+    afx_msg void OnSetFocus(CWnd* old) { log.push_back(old == nullptr ? "focus:none" : "focus:other"); }
+    afx_msg void OnKillFocus(CWnd* next) { log.push_back(next == nullptr ? "kill:none" : "kill:other"); }
+    afx_msg void OnEnable(BOOL enable) { log.push_back(enable ? "enable" : "disable"); }
+    afx_msg void OnContextMenu(CWnd* wnd, CPoint p)
+    {
+        log.push_back("menu:" + std::string(wnd == this ? "self" : "other") + Where(p));
+    }
+    afx_msg void OnKeyDown(UINT key, UINT repeat, UINT flags)
+    {
+        log.push_back("key:" + std::to_string(key) + "," + std::to_string(repeat) + "," + std::to_string(flags));
+    }
+    afx_msg void OnVScroll(UINT code, UINT pos, CWnd* bar)
+    {
+        log.push_back("vscroll:" + std::to_string(code) + "," + std::to_string(pos) + (bar == nullptr ? ",own" : ",bar"));
+    }
+    afx_msg BOOL OnMouseWheel(UINT, short delta, CPoint p)
+    {
+        log.push_back("wheel:" + std::to_string(delta) + Where(p));
+        return TRUE;
+    }
+
+    DECLARE_MESSAGE_MAP()
+
+private:
+    static std::string Where(CPoint p) { return "@" + std::to_string(p.x) + "," + std::to_string(p.y); }
+    void Record(const char* what, UINT flags, CPoint p) { log.push_back(what + (":" + std::to_string(flags)) + Where(p)); }
+};
+
+BEGIN_MESSAGE_MAP(InputWnd, CWnd)
+    ON_WM_ERASEBKGND()
+    ON_WM_MOUSEMOVE()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_SETFOCUS()
+    ON_WM_KILLFOCUS()
+    ON_WM_ENABLE()
+    ON_WM_CONTEXTMENU()
+    ON_WM_KEYDOWN()
+    ON_WM_VSCROLL()
+    ON_WM_MOUSEWHEEL()
+END_MESSAGE_MAP()
+
+TEST(MessageMapInput, EachMessageReachesItsHandlerWithDecodedArguments)
+{
+    InputWnd wnd;
+    ASSERT_TRUE(wnd.CreateEx(0, nullptr, "input", WS_POPUP, CRect(0, 0, 50, 40), nullptr, 0));
+    const HDC screen = ::GetDC(nullptr);
+    EXPECT_EQ(wnd.SendMessage(WM_ERASEBKGND, reinterpret_cast<WPARAM>(screen)), 1);
+    ::ReleaseDC(nullptr, screen);
+    wnd.SendMessage(WM_MOUSEMOVE, MK_SHIFT, MAKELPARAM(-3, 7)); // coordinates are signed
+    wnd.SendMessage(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 5));
+    wnd.SendMessage(WM_LBUTTONUP, 0, MAKELPARAM(4, 5));
+    wnd.SendMessage(WM_SETFOCUS, 0);
+    wnd.SendMessage(WM_KILLFOCUS, reinterpret_cast<WPARAM>(wnd.GetSafeHwnd()));
+    wnd.SendMessage(WM_ENABLE, FALSE);
+    wnd.SendMessage(WM_CONTEXTMENU, reinterpret_cast<WPARAM>(wnd.GetSafeHwnd()), MAKELPARAM(100, 200));
+    wnd.SendMessage(WM_KEYDOWN, VK_SPACE, MAKELPARAM(2, 0x39));
+    wnd.SendMessage(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, 17), 0);
+    wnd.SendMessage(WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(9, 8));
+    const std::vector<std::string> expected = {
+        "erase", "move:4@-3,7", "down:1@4,5", "up:0@4,5", "focus:none", "kill:other",
+        "disable", "menu:self@100,200", "key:32,2,57", "vscroll:5,17,own", "wheel:-120@9,8"};
+    EXPECT_EQ(wnd.log, expected);
+    wnd.DestroyWindow();
+}
+
+TEST(Geometry, RectArithmeticMatchesTheSystemsOwn)
+{
+    CRect r(10, 20, 110, 70);
+    EXPECT_EQ(r.Width(), 100);
+    EXPECT_EQ(r.Height(), 50);
+    EXPECT_EQ(r.CenterPoint(), CPoint(60, 45));
+    r.DeflateRect(1, 2);
+    EXPECT_EQ(r, CRect(11, 22, 109, 68));
+    r.DeflateRect(1, 0, 0, 3);
+    EXPECT_EQ(r, CRect(12, 22, 109, 65));
+    r.OffsetRect(CPoint(-12, -22));
+    EXPECT_EQ(r.TopLeft(), CPoint(0, 0));
+    CRect flipped(5, 9, 1, 2);
+    flipped.NormalizeRect();
+    EXPECT_EQ(flipped, CRect(1, 2, 5, 9));
+    EXPECT_TRUE(CRect(0, 0, 10, 10).PtInRect(CPoint(9, 9)));
+    EXPECT_FALSE(CRect(0, 0, 10, 10).PtInRect(CPoint(10, 5))) << "right edge is outside";
+    EXPECT_EQ(CPoint(MAKELPARAM(-1, -2)), CPoint(-1, -2));
+}
+
+} // namespace
