@@ -1,7 +1,8 @@
-// toolkit-gallery.exe: shows the skinned toolkit's drawing in one window, or writes
-// that window's pixels to a BMP file and exits.
-#include "tools/toolkit-gallery/Gallery.h"
+// toolkit-gallery.exe: shows the skinned toolkit's drawing and controls in one
+// window, writes that window's pixels to a file, or checks it for GDI leaks.
 #include "tools/screenshot/Screenshot.h"
+#include "tools/toolkit-gallery/Gallery.h"
+#include "tools/toolkit-gallery/LeakCycle.h"
 
 #include <windows.h>
 
@@ -13,16 +14,20 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: toolkit-gallery.exe [--scheme N] [--screenshot FILE.png|FILE.bmp]\n"
-    "Shows the toolkit's drawing: FillGradient in both modes, a blend, a colour-keyed\n"
-    "copy and a container whose scheme is passed on to its panels.\n"
+    "usage: toolkit-gallery.exe [--scheme N] [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
+    "Shows the toolkit's drawing (FillGradient in both modes, a blend, a colour-keyed\n"
+    "copy, a container whose scheme is passed on to its panels) and every skinned\n"
+    "control in its states.\n"
     "  --scheme N           start with scheme N (0 to 2); the S key cycles them\n"
     "  --screenshot FILE    write the window's pixels to FILE (PNG or 24-bit BMP) and exit\n"
+    "  --cycle N            change the scheme and hover over every control N times, then\n"
+    "                       fail if the live GDI objects differ from the first paint's\n"
     "  --help               this text\n";
 
 struct Options {
     int scheme = 0;
     std::string screenshot;
+    int cycles = 0;
     bool help = false;
 };
 
@@ -51,6 +56,15 @@ bool Parse(int argc, char** argv, Options* options)
                              gallery::kSchemeCount - 1, argv[i]);
                 return false;
             }
+        } else if (arg == "--cycle" && hasValue) {
+            char* end = nullptr;
+            const long cycles = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || cycles < 1 || cycles > 100000) {
+                std::fprintf(stderr, "toolkit-gallery: --cycle wants 1 to 100000, not '%s'\n",
+                             argv[i]);
+                return false;
+            }
+            options->cycles = static_cast<int>(cycles);
         } else if (arg == "--screenshot" && hasValue) {
             options->screenshot = argv[++i];
             if (!IsScreenshotPath(options->screenshot)) {
@@ -76,6 +90,25 @@ void PumpPending()
     }
 }
 
+// Scheme changes and hovers, then the live GDI objects compared with the first paint.
+int CheckForLeaks(HWND window, const Options& options)
+{
+    const gallery::LeakCount count = gallery::CycleSchemesAndHovers(
+        window, options.scheme, options.cycles, [&](int done) {
+            std::fprintf(stderr, "toolkit-gallery: %d of %d cycles\n", done, options.cycles);
+        });
+    DestroyWindow(window);
+    PumpPending();
+    std::printf("live GDI objects after the first paint: %d, after %d cycles: %d\n",
+                count.afterFirstPaint, options.cycles, count.afterCycles);
+    if (count.afterCycles != count.afterFirstPaint) {
+        std::fprintf(stderr, "toolkit-gallery: %d GDI objects leaked\n",
+                     count.afterCycles - count.afterFirstPaint);
+        return 1;
+    }
+    return 0;
+}
+
 int Run(const Options& options)
 {
     const HINSTANCE instance = GetModuleHandleA(nullptr);
@@ -89,6 +122,9 @@ int Run(const Options& options)
         return 1;
     }
     ShowWindow(window, SW_SHOW);
+    if (options.cycles > 0) {
+        return CheckForLeaks(window, options);
+    }
     if (!options.screenshot.empty()) {
         // Paint everything now (children included), then read the pixels back.
         gallery::PrepareScreenshot();
