@@ -29,13 +29,15 @@ enable_testing()
 # the bench preset builds them optimised and without sanitizers.
 add_custom_target(benchmarks)
 
-# krv5_add_gtest(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>] [GUI] [POINTER])
+# krv5_add_gtest(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>] [GUI] [POINTER]
+#                [LOCK <resource>])
 # Builds a GoogleTest program and registers each of its tests with ctest under the
 # room's label. GUI tests need a display (Xvfb) and are labelled "gui" too; a failed
 # one writes the screen it saw beside ctest's log (Testing/Temporary). POINTER tests
-# move the display's one mouse pointer or draw what it hovers, so they take turns.
+# move the display's one mouse pointer or draw what it hovers, so they take turns; so do
+# the tests that share a LOCK resource (the Wine prefix's devices, say).
 function(krv5_add_gtest target)
-  cmake_parse_arguments(ARG "GUI;POINTER" "ROOM" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "GUI;POINTER" "ROOM;LOCK" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT ARG_ROOM)
     message(FATAL_ERROR "krv5_add_gtest(${target}): ROOM is required")
   endif()
@@ -63,9 +65,16 @@ function(krv5_add_gtest target)
   if(ARG_GUI)
     list(APPEND labels gui)
   endif()
-  set(lock "")
+  set(locks "")
   if(ARG_POINTER)
-    set(lock " RESOURCE_LOCK display_pointer")
+    list(APPEND locks display_pointer)
+  endif()
+  if(ARG_LOCK)
+    list(APPEND locks ${ARG_LOCK})
+  endif()
+  set(lock "")
+  if(locks)
+    set(lock " RESOURCE_LOCK \"${locks}\"")
   endif()
   set(property_script ${CMAKE_CURRENT_BINARY_DIR}/${target}_properties.cmake)
   file(WRITE ${property_script}
