@@ -21,6 +21,7 @@ public:
     CCoolEdit& operator=(const CCoolEdit&) = delete;
 
     CCoolColorScheme& Scheme() { return m_scheme; }
+    const CCoolColorScheme& Scheme() const { return m_scheme; }
     bool IsFocused() const { return m_focused; }
 
     // The scheme's hook: drops both bitmaps.

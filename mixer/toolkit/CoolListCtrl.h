@@ -20,6 +20,7 @@ public:
     CCoolListCtrl& operator=(const CCoolListCtrl&) = delete;
 
     CCoolColorScheme& Scheme() { return m_scheme; }
+    const CCoolColorScheme& Scheme() const { return m_scheme; }
     bool IsFocused() const { return m_focused; }
 
     // The scheme's hook: drops both bitmaps.

@@ -20,6 +20,7 @@ public:
     CCoolTabCtrl& operator=(const CCoolTabCtrl&) = delete;
 
     CCoolColorScheme& Scheme() { return m_scheme; }
+    const CCoolColorScheme& Scheme() const { return m_scheme; }
 
     // The scheme's hook: drops the drawing buffer.
     void OnSchemeChanged();
