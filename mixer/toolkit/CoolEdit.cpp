@@ -53,6 +53,13 @@ bool CCoolEdit::RepaintsAfterStandardHandling(UINT message)
 LRESULT CCoolEdit::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
+    if (message == WM_SETFONT) {
+        // The native painting gets a copy of the font without smoothed edges.
+        const HFONT sharp = m_font.Copy(reinterpret_cast<HFONT>(wParam));
+        result = CEdit::WindowProc(message, reinterpret_cast<WPARAM>(sharp), lParam);
+        m_font.Retire();
+        return result;
+    }
     if (CoolAnswerSchemeMessage(m_scheme, CoolRole::Control, m_hWnd, message, wParam, lParam,
                                 &result)) {
         return result;
@@ -69,6 +76,7 @@ void CCoolEdit::OnPaint()
 {
     CCoolPaintDC dc(this);
     m_scheme.Anchor().MeasureOnce(m_hWnd);
+    CCoolSharpFont::Sharpen(m_hWnd, m_font);
     RECT client = {};
     ::GetClientRect(m_hWnd, &client);
     const int width = client.right;

@@ -5,6 +5,7 @@
 
 #include "mixer/toolkit/CoolBitmap.h"
 #include "mixer/toolkit/CoolOwnedScheme.h"
+#include "mixer/toolkit/CoolSharpFont.h"
 
 #include "platform/mfc/Brush.h"
 #include "platform/mfc/Edit.h"
@@ -52,5 +53,6 @@ private:
     CCoolBitmap m_background;
     CCoolBitmap m_content;
     CBrush m_keyBrush{kColorKey};
+    CCoolSharpFont m_font;
     CCoolOwnedScheme<CCoolEdit> m_scheme{*this};
 };

@@ -37,6 +37,13 @@ void CCoolListCtrl::OnSchemeChanged()
 LRESULT CCoolListCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
 {
     LRESULT result = 0;
+    if (message == WM_SETFONT) {
+        // The native painting gets a copy of the font without smoothed edges.
+        const HFONT sharp = m_font.Copy(reinterpret_cast<HFONT>(wParam));
+        result = CListCtrl::WindowProc(message, reinterpret_cast<WPARAM>(sharp), lParam);
+        m_font.Retire();
+        return result;
+    }
     if (CoolAnswerSchemeMessage(m_scheme, CoolRole::Control, m_hWnd, message, wParam, lParam,
                                 &result)) {
         if (message == WM_COOL_SETCOLOR) {
@@ -58,6 +65,7 @@ void CCoolListCtrl::OnPaint()
 {
     CCoolPaintDC dc(this);
     m_scheme.Anchor().MeasureOnce(m_hWnd);
+    CCoolSharpFont::Sharpen(m_hWnd, m_font);
     RECT client = {};
     ::GetClientRect(m_hWnd, &client);
     if (m_background.IsEmpty()) {

@@ -5,6 +5,7 @@
 
 #include "mixer/toolkit/CoolBitmap.h"
 #include "mixer/toolkit/CoolOwnedScheme.h"
+#include "mixer/toolkit/CoolSharpFont.h"
 
 #include "platform/mfc/ListCtrl.h"
 
@@ -53,5 +54,6 @@ private:
     CCoolBitmap m_content;
     bool m_focused = false;
     bool m_clearContent = false;
+    CCoolSharpFont m_font;
     CCoolOwnedScheme<CCoolListCtrl> m_scheme{*this};
 };

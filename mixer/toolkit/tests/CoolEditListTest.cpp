@@ -15,7 +15,6 @@ using toolkittest::PlacedDialog;
 using toolkittest::Pump;
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
-constexpr COLORREF kKey = RGB(255, 0, 255);
 
 class KeyedControlsTest : public ::testing::Test {
 protected:
@@ -72,7 +71,7 @@ TEST_F(KeyedControlsTest, TypingRepaintsTheEditInTheSkinAfterEveryKey)
         Pump();
         const Capture shown(m_edit.GetSafeHwnd());
         EXPECT_EQ(shown.Count(kWhite, 0), 0) << "no native background";
-        EXPECT_EQ(shown.Count(kKey, 40), 0) << "no colour key left over";
+        EXPECT_EQ(shown.KeyTinted(), 0) << "no colour key left over, not even on glyph edges";
         const int text = EditTextPixels(shown);
         EXPECT_GT(text, textBefore) << "the new letter is on screen";
         textBefore = text;
@@ -115,14 +114,14 @@ TEST_F(KeyedControlsTest, DeletingAllItemsLeavesAnEmptyListFace)
     Pump();
     const Capture full(m_list.GetSafeHwnd());
     EXPECT_GT(ListTextPixels(full), 0) << "the rows show";
-    EXPECT_EQ(full.Count(kKey, 40), 0);
+    EXPECT_EQ(full.KeyTinted(), 0);
     EXPECT_EQ(full.Count(kWhite, 0), 0);
 
     m_list.DeleteAllItems();
     Pump();
     const Capture empty(m_list.GetSafeHwnd());
     EXPECT_EQ(ListTextPixels(empty), 0) << "no old rows";
-    EXPECT_EQ(empty.Count(kKey, 40), 0);
+    EXPECT_EQ(empty.KeyTinted(), 0);
     // The frame of an unfocused list, inside it the face alone.
     EXPECT_EQ(empty.At(0, 0), m_list.Scheme().Color(CCoolColorScheme::kDarkLuminance));
 }

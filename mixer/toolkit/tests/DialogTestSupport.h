@@ -11,6 +11,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -85,6 +86,17 @@ public:
     int Count(COLORREF colour, int tolerance) const
     {
         return Count(colour, tolerance, RECT{0, 0, m_width, m_height});
+    }
+
+    // Pixels tinted by the magenta colour key: a smoothed edge blended with it.
+    int KeyTinted() const
+    {
+        int count = 0;
+        for (const COLORREF p : m_pixels) {
+            const int purple = std::min(GetRValue(p), GetBValue(p)) - GetGValue(p);
+            count += purple > 60 ? 1 : 0;
+        }
+        return count;
     }
 
     static bool Near(COLORREF a, COLORREF b, int tolerance)
