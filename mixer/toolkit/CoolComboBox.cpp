@@ -97,7 +97,7 @@ LRESULT CCoolComboBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_DISPLAYCHANGE:
         return OnDisplayChange(wParam, lParam);
     case WM_SIZE:
-        OnSchemeChanged(); // faces of the old size would be stretched or cut
+        OnSize(LOWORD(lParam), HIWORD(lParam));
         break;
     default:
         break;
@@ -143,6 +143,16 @@ LRESULT CCoolComboBox::OnDisplayChange(WPARAM bitsPerPixel, LPARAM lParam)
         Invalidate();
     }
     return Standard(WM_DISPLAYCHANGE, bitsPerPixel, lParam);
+}
+
+// Faces of another size would be cut or leave gaps. The standard control also sends
+// itself sizes it already has (dropping and closing the list), which keep the faces.
+void CCoolComboBox::OnSize(int width, int height)
+{
+    if (!m_paintBuffer.IsEmpty() &&
+        (m_paintBuffer.Width() != width || m_paintBuffer.Height() != height)) {
+        OnSchemeChanged();
+    }
 }
 
 void CCoolComboBox::OnHoverStart()

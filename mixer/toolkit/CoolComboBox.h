@@ -48,6 +48,7 @@ private:
     LRESULT OnFocusChange(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnListColours(HDC dc);
     LRESULT OnDisplayChange(WPARAM bitsPerPixel, LPARAM lParam);
+    void OnSize(int width, int height);
     void OnHoverStart();
     void OnHoverTick(UINT_PTR timerId);
     void Invalidate() const;
