@@ -17,6 +17,7 @@ BEGIN_MESSAGE_MAP(CCoolStatic, CStatic)
     ON_WM_SIZE()
     ON_WM_ENABLE()
     ON_MESSAGE(WM_SETTEXT, OnSetText)
+    ON_MESSAGE(WM_SETFONT, OnSetFont)
     ON_MESSAGE(WM_DISPLAYCHANGE, OnDisplayChange)
     ON_MESSAGE(WM_NCHITTEST, OnNcHitTest)
     ON_WM_MOUSEMOVE()
@@ -58,13 +59,12 @@ std::string WindowText(HWND window)
     return text;
 }
 
-// The window's font in dc for the length of a paint.
+// A font in dc for the length of a paint.
 class FontSelection {
 public:
-    FontSelection(HWND window, CDC& dc) : m_dc(dc)
+    FontSelection(HFONT font, CDC& dc) : m_dc(dc)
     {
-        const auto font = reinterpret_cast<HGDIOBJ>(SendMessageA(window, WM_GETFONT, 0, 0));
-        m_old = font != nullptr ? dc.SelectObject(font) : nullptr;
+        m_old = font != nullptr ? dc.SelectObject(static_cast<HGDIOBJ>(font)) : nullptr;
     }
     ~FontSelection()
     {
@@ -120,6 +120,12 @@ DWORD CCoolStatic::WindowStyle() const
     return static_cast<DWORD>(GetWindowLongPtrA(m_hWnd, GWL_STYLE));
 }
 
+HFONT CCoolStatic::Font() const
+{
+    const auto font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    return font != nullptr ? font : m_font;
+}
+
 bool CCoolStatic::IsEnabled() const { return IsWindowEnabled(m_hWnd) != FALSE; }
 
 void CCoolStatic::OnPaint()
@@ -154,7 +160,7 @@ void CCoolStatic::PaintBuffered(CCoolDC& windowDc, const CRect& client, UINT kin
     }
     const HGDIOBJ oldBitmap = memory.SelectObject(m_buffer.Handle());
     {
-        const FontSelection font(m_hWnd, memory);
+        const FontSelection font(Font(), memory);
         TextLayout layout = MeasureText(memory, client);
         LayoutLabel(layout, client, kind);
         Background(windowDc, client).Draw(memory, 0, 0);
@@ -174,7 +180,7 @@ void CCoolStatic::PaintDirect(CCoolDC& windowDc, const CRect& client, UINT kind)
     if (!m_buffer.IsEmpty()) {
         OnSchemeChanged();
     }
-    const FontSelection font(m_hWnd, windowDc);
+    const FontSelection font(Font(), windowDc);
     if (kind == kBitmapKind) {
         DrawBitmap(windowDc, client);
         return;
@@ -198,7 +204,7 @@ void CCoolStatic::PaintNativeThenText()
         return;
     }
     CClientDC dc(this);
-    const FontSelection font(m_hWnd, dc);
+    const FontSelection font(Font(), dc);
     TextLayout layout = MeasureText(dc, client);
     LayoutLabel(layout, client, kind);
     if (!layout.text.empty()) {
@@ -438,6 +444,14 @@ LRESULT CCoolStatic::OnSetText(WPARAM, LPARAM)
     const LRESULT result = StandardWithoutPainting();
     Repaint();
     return result;
+}
+
+// Statics without text (frames, which serve as group boxes) keep no font of their
+// own; the caption is drawn in the one they were given all the same.
+LRESULT CCoolStatic::OnSetFont(WPARAM wParam, LPARAM)
+{
+    m_font = reinterpret_cast<HFONT>(wParam);
+    return Default();
 }
 
 LRESULT CCoolStatic::OnDisplayChange(WPARAM wParam, LPARAM)

@@ -78,6 +78,7 @@ protected:
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnEnable(BOOL bEnable);
     afx_msg LRESULT OnSetText(WPARAM wParam, LPARAM lParam);
+    afx_msg LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
     afx_msg LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
     afx_msg void OnMouseMove(UINT nFlags, CPoint point);
@@ -89,6 +90,8 @@ protected:
     UINT Kind() const;
     DWORD WindowStyle() const;
     bool IsEnabled() const;
+    // The window's font, or the one it was given when the standard control keeps none.
+    HFONT Font() const;
     TextLayout MeasureText(CDC& dc, const CRect& client);
     // The normal or disabled background of a label, built when missing.
     CCoolBitmap& Background(HDC windowDc, const CRect& client);
@@ -113,6 +116,7 @@ private:
 
     CCoolOwnedScheme<CCoolStatic> m_scheme;
     COLORREF m_transparentColor = kDefaultTransparentColor;
+    HFONT m_font = nullptr; // not owned
     CCoolBitmap m_normalBackground;
     CCoolBitmap m_disabledBackground;
     CCoolBitmap m_buffer;

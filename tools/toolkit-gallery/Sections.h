@@ -29,6 +29,8 @@ struct SectionEntry {
 // The sections, in the order they are created.
 const std::vector<SectionEntry>& Sections();
 
+std::unique_ptr<Section> CreateCombosAndLabelsSection(HWND panel);
+
 // The room under a panel's title where a section puts its controls.
 constexpr int kPanelTitleHeight = 28;
 
