@@ -41,6 +41,8 @@ public:
     }
     BOOL GetDroppedState() const { return static_cast<BOOL>(SendMessage(CB_GETDROPPEDSTATE)); }
     void ShowDropDown(BOOL bShowIt = TRUE) { SendMessage(CB_SHOWDROPDOWN, static_cast<WPARAM>(bShowIt)); }
+    // Draws one item of an owner-drawn combo box; derived classes that draw their items supply it.
+    virtual void DrawItem(LPDRAWITEMSTRUCT) {}
 
 private:
     static LPARAM Text(LPCTSTR text) { return reinterpret_cast<LPARAM>(text); }

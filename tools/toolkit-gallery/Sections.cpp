@@ -2,12 +2,11 @@
 
 namespace gallery {
 
-std::unique_ptr<Section> CreateDialogSection(HWND panel);
-
 const std::vector<SectionEntry>& Sections()
 {
     // Each group of controls adds its entry: title, place, factory.
     static const std::vector<SectionEntry> sections = {
+        {"combo boxes and labels", {650, 340, 1260, 640}, CreateCombosAndLabelsSection},
         {"dialog, tabs, edit, list", {650, 650, 1260, 990}, CreateDialogSection},
     };
     return sections;

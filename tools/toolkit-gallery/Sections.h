@@ -29,6 +29,9 @@ struct SectionEntry {
 // The sections, in the order they are created.
 const std::vector<SectionEntry>& Sections();
 
+std::unique_ptr<Section> CreateCombosAndLabelsSection(HWND panel);
+std::unique_ptr<Section> CreateDialogSection(HWND panel);
+
 // The room under a panel's title where a section puts its controls.
 constexpr int kPanelTitleHeight = 28;
 

@@ -74,6 +74,13 @@ def main():
             (10 + 20 + 5, 210 + 36 + 3, face, 0, "panel 1 face band (scheme passed on)"),
             (10 + 420 + 170, 210 + 36 + 3, face, 0, "panel 3 face band (scheme passed on)"),
         ]
+        if scheme == 2:  # flat: the luminance looks are the exact colour
+            luminance, dark = (200, 220, 60), (100, 110, 30)
+            checks += [
+                (650 + 15, 340 + 184, luminance, 0, "style 1 combo box face"),
+                (650 + 460, 340 + 40, luminance, 0, "luminance label"),
+                (650 + 460, 340 + 68, dark, 0, "disabled luminance label"),
+            ]
         for x, y, expected, tolerance, what in checks:
             got = pixel(x, y)
             if any(abs(a - b) > tolerance for a, b in zip(got, expected)):
