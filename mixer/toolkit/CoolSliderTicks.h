@@ -1,0 +1,34 @@
+// The tick rows of the skinned slider: where they lie beside the thumb, where each
+// line goes along the row, and which lines the position has passed (dim text) or not
+// reached (text), so that the ticks read like a scale.
+#pragma once
+
+#include <windows.h>
+
+#include <vector>
+
+struct CoolTickScale {
+    int minimum;
+    int maximum;
+    int position;
+};
+
+// One line across a row: its distance from the row's minimum end, its colour role.
+struct CoolTickLine {
+    int offset;
+    int colour;
+};
+
+// The rows the style asks for (vertical: left, both or right; horizontal: top, both
+// or bottom), each 6 pixels beside the thumb and kept 4 pixels inside the client
+// area; a side with no room gets no row. Along the axis a row runs between the
+// thumb's centres at the two ends of the channel. Answers the number of rows (0 to 2).
+int CoolTickRows(DWORD style, const RECT& client, const RECT& channel, const RECT& thumb,
+                 RECT rows[2]);
+
+// The lines of one row of rowLength pixels, minimum end first: the end lines and the
+// interior ticks the trackbar reports, each where the thumb's centre is when the slider
+// stands at that tick. A vertical slider dims the ticks above its position, a
+// horizontal one the ticks from its position on.
+std::vector<CoolTickLine> CoolTickLines(bool vertical, int rowLength, const DWORD* interior,
+                                        int interiorCount, const CoolTickScale& scale);
