@@ -72,13 +72,21 @@ std::vector<CoolTickLine> CoolTickLines(bool vertical, int rowLength, const DWOR
     constexpr int kText = CCoolColorScheme::kText;
     constexpr int kDim = CCoolColorScheme::kDimText;
     const long long range = static_cast<long long>(scale.maximum) - scale.minimum;
-    // An empty range puts every tick at the minimum end.
     auto offsetOf = [&](long long tick) {
-        return range == 0 ? 0 : static_cast<int>((tick - scale.minimum) * rowLength / range);
+        return static_cast<int>((tick - scale.minimum) * rowLength / range);
     };
 
     std::vector<CoolTickLine> lines;
     lines.reserve(static_cast<size_t>(std::max(interiorCount, 0)) + 2);
+    if (range == 0) {
+        // The slider stands at both ends at once: nothing passed, nothing ahead.
+        lines.push_back({0, kText});
+        for (int i = 0; i < interiorCount; ++i) {
+            lines.push_back({0, kText});
+        }
+        lines.push_back({rowLength, kText});
+        return lines;
+    }
     const bool passedMinimum = scale.position > scale.minimum;
     lines.push_back({0, vertical ? (passedMinimum ? kDim : kText) : kText});
     // The colour changes at the first tick at or beyond the position; ticks are

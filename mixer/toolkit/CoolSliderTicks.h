@@ -1,6 +1,6 @@
 // The tick rows of the skinned slider: where they lie beside the thumb, where each
-// line goes along the row, and which lines the position has passed (dim text) or not
-// reached (text), so that the ticks read like a scale.
+// line goes along the row, and in which colour (text or dim text) the position puts
+// it, so that the ticks read like a scale.
 #pragma once
 
 #include <windows.h>
@@ -29,6 +29,8 @@ int CoolTickRows(DWORD style, const RECT& client, const RECT& channel, const REC
 // The lines of one row of rowLength pixels, minimum end first: the end lines and the
 // interior ticks the trackbar reports, each where the thumb's centre is when the slider
 // stands at that tick. A vertical slider dims the ticks above its position, a
-// horizontal one the ticks from its position on.
+// horizontal one the ticks from its position on; the end lines keep text where the
+// slider stands at them. An empty range (maximum = minimum) has no side to dim: every
+// line is in text, the interior ones at the minimum end.
 std::vector<CoolTickLine> CoolTickLines(bool vertical, int rowLength, const DWORD* interior,
                                         int interiorCount, const CoolTickScale& scale);
