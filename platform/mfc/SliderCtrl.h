@@ -35,4 +35,18 @@ public:
     void ClearTics(BOOL bRedraw = FALSE) { SendMessage(TBM_CLEARTICS, static_cast<WPARAM>(bRedraw)); }
     void GetChannelRect(LPRECT lprc) const { SendMessage(TBM_GETCHANNELRECT, 0, reinterpret_cast<LPARAM>(lprc)); }
     void GetThumbRect(LPRECT lprc) const { SendMessage(TBM_GETTHUMBRECT, 0, reinterpret_cast<LPARAM>(lprc)); }
+    // The count includes the first and last tick; the array holds the others (count − 2).
+    UINT GetNumTics() const { return static_cast<UINT>(SendMessage(TBM_GETNUMTICS)); }
+    DWORD* GetTicArray() const { return reinterpret_cast<DWORD*>(SendMessage(TBM_GETPTICS)); }
+    void GetSelection(int& nMin, int& nMax) const
+    {
+        nMin = static_cast<int>(SendMessage(TBM_GETSELSTART));
+        nMax = static_cast<int>(SendMessage(TBM_GETSELEND));
+    }
+    void SetSelection(int nMin, int nMax)
+    {
+        SendMessage(TBM_SETSELSTART, FALSE, nMin);
+        SendMessage(TBM_SETSELEND, FALSE, nMax);
+    }
+    void ClearSel(BOOL bRedraw = FALSE) { SendMessage(TBM_CLEARSEL, static_cast<WPARAM>(bRedraw)); }
 };

@@ -29,8 +29,10 @@ struct SectionEntry {
 // The sections, in the order they are created.
 const std::vector<SectionEntry>& Sections();
 
+// The sections' factories.
 std::unique_ptr<Section> CreateCombosAndLabelsSection(HWND panel);
 std::unique_ptr<Section> CreateDialogSection(HWND panel);
+std::unique_ptr<Section> CreateSlidersSection(HWND panel);
 
 // The room under a panel's title where a section puts its controls.
 constexpr int kPanelTitleHeight = 28;

@@ -73,6 +73,7 @@ def main():
             (495, 30, (0, 0, 255), 0, "blend: outside the copy"),
             (10 + 20 + 5, 210 + 36 + 3, face, 0, "panel 1 face band (scheme passed on)"),
             (10 + 420 + 170, 210 + 36 + 3, face, 0, "panel 3 face band (scheme passed on)"),
+            (446, 512, (0, 255, 0), 10, "slider level display: the low colour at its start"),
         ]
         if scheme == 2:  # flat: the luminance looks are the exact colour
             luminance, dark = (200, 220, 60), (100, 110, 30)
@@ -86,6 +87,9 @@ def main():
             if any(abs(a - b) > tolerance for a, b in zip(got, expected)):
                 failures.append(f"({x},{y}) {what}: got {got}, expected {expected}")
         # The light is brighter than the outer colour: the gradients were drawn.
+        # The focused vertical slider's channel outshines its unfocused neighbour's.
+        if sum(pixel(31, 640)) <= sum(pixel(93, 640)):
+            failures.append(f"slider focus: channel {pixel(31, 640)} not brighter than {pixel(93, 640)}")
         for x, y, lx, ly, what in [(12, 24, 50, 45, "radial"), (172, 24, 245, 72, "corner")]:
             if sum(pixel(lx, ly)) <= sum(pixel(x, y)):
                 failures.append(f"{what} gradient: light point {pixel(lx, ly)} not brighter "
