@@ -29,6 +29,9 @@ struct SectionEntry {
 // The sections, in the order they are created.
 const std::vector<SectionEntry>& Sections();
 
+// The sections' factories.
+std::unique_ptr<Section> CreateButtonsSection(HWND panel);
+
 // The room under a panel's title where a section puts its controls.
 constexpr int kPanelTitleHeight = 28;
 

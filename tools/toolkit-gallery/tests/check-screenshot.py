@@ -74,6 +74,11 @@ def main():
             (10 + 20 + 5, 210 + 36 + 3, face, 0, "panel 1 face band (scheme passed on)"),
             (10 + 420 + 170, 210 + 36 + 3, face, 0, "panel 3 face band (scheme passed on)"),
         ]
+        if scheme == 2:  # flat: the buttons' solid faces and the swatch's colour exactly
+            checks += [
+                (650 + 15, 10 + 40, face, 0, "buttons: a push button's solid face"),
+                (650 + 470, 10 + 206, (220, 60, 40), 0, "buttons: the swatch's colour"),
+            ]
         for x, y, expected, tolerance, what in checks:
             got = pixel(x, y)
             if any(abs(a - b) > tolerance for a, b in zip(got, expected)):
