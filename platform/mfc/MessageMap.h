@@ -40,6 +40,7 @@ enum AfxSig : UINT {
     AfxSig_v_u_u_W,    // void (UINT, UINT, CWnd*)         scrolling
     AfxSig_b_u_s_p,    // BOOL (UINT, short, CPoint)       mouse wheel
     AfxSig_v_b_u,      // void (BOOL, UINT)                show window
+    AfxSig_cmd_b,      // BOOL ()                          ON_CONTROL_REFLECT_EX
 };
 
 using AFX_PMSG = void (CCmdTarget::*)();
@@ -178,6 +179,10 @@ private:
 #define ON_CONTROL_REFLECT(wNotifyCode, memberFxn) \
     {WM_COMMAND + WM_REFLECT_BASE, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_cmd_v, \
      AFX_MSG_FN(void (CCmdTarget::*)(), &ThisClass::memberFxn)},
+// The handler answers whether it took the notification; FALSE lets the parent see it too.
+#define ON_CONTROL_REFLECT_EX(wNotifyCode, memberFxn) \
+    {WM_COMMAND + WM_REFLECT_BASE, static_cast<UINT>(wNotifyCode), 0, 0, AfxSig_cmd_b, \
+     AFX_MSG_FN(BOOL (CCmdTarget::*)(), &ThisClass::memberFxn)},
 #define ON_WM_CTLCOLOR_REFLECT()                          \
     {WM_CTLCOLOR + WM_REFLECT_BASE, 0, 0, 0, AfxSig_hbr_du, \
      AFX_MSG_FN(HBRUSH (CCmdTarget::*)(CDC*, UINT), &ThisClass::CtlColor)},

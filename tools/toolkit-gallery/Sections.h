@@ -30,6 +30,7 @@ struct SectionEntry {
 const std::vector<SectionEntry>& Sections();
 
 // The sections' factories.
+std::unique_ptr<Section> CreateButtonsSection(HWND panel);
 std::unique_ptr<Section> CreateCombosAndLabelsSection(HWND panel);
 std::unique_ptr<Section> CreateDialogSection(HWND panel);
 std::unique_ptr<Section> CreateSlidersSection(HWND panel);

@@ -481,6 +481,11 @@ BOOL CWnd::DispatchEntry(const AFX_MSGMAP_ENTRY& entry, WPARAM wParam, LPARAM lP
         *pResult = 0;
         return TRUE;
     }
+    case AfxSig_cmd_b: {
+        const auto fn = AfxHandlerAs<BOOL (CCmdTarget::*)()>(entry.pfn);
+        *pResult = 0;
+        return (this->*fn)();
+    }
     case AfxSig_hbr_du: {
         const auto* const ctlColor = reinterpret_cast<const AFX_CTLCOLOR*>(lParam);
         const auto fn = AfxHandlerAs<HBRUSH (CCmdTarget::*)(CDC*, UINT)>(entry.pfn);

@@ -81,15 +81,17 @@ def main():
                 (650 + 15, 340 + 184, luminance, 0, "style 1 combo box face"),
                 (650 + 460, 340 + 40, luminance, 0, "luminance label"),
                 (650 + 460, 340 + 68, dark, 0, "disabled luminance label"),
+                (650 + 15, 10 + 40, face, 0, "buttons: a push button's solid face"),
+                (650 + 470, 10 + 206, (220, 60, 40), 0, "buttons: the swatch's colour"),
             ]
         for x, y, expected, tolerance, what in checks:
             got = pixel(x, y)
             if any(abs(a - b) > tolerance for a, b in zip(got, expected)):
                 failures.append(f"({x},{y}) {what}: got {got}, expected {expected}")
-        # The light is brighter than the outer colour: the gradients were drawn.
         # The focused vertical slider's channel outshines its unfocused neighbour's.
         if sum(pixel(31, 640)) <= sum(pixel(93, 640)):
             failures.append(f"slider focus: channel {pixel(31, 640)} not brighter than {pixel(93, 640)}")
+        # The light is brighter than the outer colour: the gradients were drawn.
         for x, y, lx, ly, what in [(12, 24, 50, 45, "radial"), (172, 24, 245, 72, "corner")]:
             if sum(pixel(lx, ly)) <= sum(pixel(x, y)):
                 failures.append(f"{what} gradient: light point {pixel(lx, ly)} not brighter "
