@@ -29,8 +29,10 @@ constexpr char kAppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\A
 constexpr char kPath[] = "Path";
 constexpr char kDirectXKey[] = "SOFTWARE\\Microsoft\\DirectX";
 constexpr char kVersion[] = "Version";
-// The Run value's command: installation folder, application name, start flag.
-constexpr char kAutostartFormat[] = "%s\\%s.exe %s";
+// The Run value's command: installation folder, application name, start flag. The program's
+// path is quoted: unquoted, a folder with spaces (C:\Program Files\Vantrel) would make the
+// system try C:\Program.exe first.
+constexpr char kAutostartFormat[] = "\"%s\\%s.exe\" %s";
 constexpr char kMinimizeFlag[] = "/minimize";
 } // namespace RegistryNames
 

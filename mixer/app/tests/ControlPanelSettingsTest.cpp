@@ -113,7 +113,7 @@ TEST_F(ControlPanelSettingsTest, TheRenderModeIsStoredAndReadWithBitThreeSet)
     EXPECT_EQ(mode, 9u);
 }
 
-TEST_F(ControlPanelSettingsTest, AutostartIsTheRunValueThatStartsTheProgramMinimized)
+TEST_F(ControlPanelSettingsTest, AutostartIsTheRunValueThatStartsTheProgramMinimizedFromItsQuotedPath)
 {
     const CControlPanelSettings settings = Settings();
     ASSERT_TRUE(settings.WriteAutostart("C:\\Program Files\\Vantrel", "KRV5Mixer"));
@@ -123,7 +123,8 @@ TEST_F(ControlPanelSettingsTest, AutostartIsTheRunValueThatStartsTheProgramMinim
     std::string data;
     ASSERT_TRUE(RawValue(Under(RegistryNames::kRunKey), "KRV5Mixer", &type, &data));
     EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(data, std::string("C:\\Program Files\\Vantrel\\KRV5Mixer.exe /minimize\0", 49));
+    const std::string command = "\"C:\\Program Files\\Vantrel\\KRV5Mixer.exe\" /minimize";
+    EXPECT_EQ(data, command + '\0') << "the path quoted, as it holds a space";
 
     EXPECT_TRUE(settings.RemoveAutostart("KRV5Mixer"));
     EXPECT_FALSE(settings.HasAutostart("KRV5Mixer"));
