@@ -53,7 +53,7 @@ const char* RuntimeLocaleName(LCID language)
     return "english";
 }
 
-// The languages a text is looked for in: the current one, English, then the neutral, user
+// The languages a text is looked for in after the current one: English, then the neutral, user
 // and system defaults, and last German, the one language that has texts English lacks.
 constexpr LANGID kFallbackLanguages[] = {kEnglish, LANG_NEUTRAL, LANG_USER_DEFAULT, LANG_SYSTEM_DEFAULT,
                                          kGerman};
@@ -172,14 +172,16 @@ bool CLanguageTable::FindText(UINT id, std::string* text) const
         return true;
     }
     const HMODULE module = ::GetModuleHandleA(nullptr);
-    std::wstring_view entry = FindStringEntry(module, id, LANGIDFROMLCID(m_language));
-    for (const LANGID language : kFallbackLanguages) {
-        if (!entry.empty()) {
-            break;
-        }
-        entry = FindStringEntry(module, id, language);
+    const LANGID current = LANGIDFROMLCID(m_language);
+    if (const std::wstring_view entry = FindStringEntry(module, id, current); !entry.empty()) {
+        return ToAnsi(entry, text);
     }
-    return !entry.empty() && ToAnsi(entry, text);
+    for (const LANGID language : kFallbackLanguages) {
+        if (const std::wstring_view entry = FindStringEntry(module, id, language); !entry.empty()) {
+            return ToAnsi(entry, text);
+        }
+    }
+    return false;
 }
 
 BOOL CLanguageTable::LoadText(UINT id, LPSTR buffer, int size) const
