@@ -43,12 +43,8 @@ public:
 
     void PrepareScreenshot() override
     {
-        SetForegroundWindow(GetAncestor(m_panel, GA_ROOT));
-        SetFocus(*m_focused);
-        RECT place;
-        GetWindowRect(*m_hovered, &place);
-        SetCursorPos((place.left + place.right) / 2, (place.top + place.bottom) / 2);
-        SendMessageA(*m_hovered, WM_MOUSEMOVE, 0, MAKELPARAM(4, 4));
+        ShowFocused(*m_focused);
+        ShowHovered(*m_hovered, {4, 4});
     }
 
 private:

@@ -90,12 +90,8 @@ public:
 
     void PrepareScreenshot() override
     {
-        CCoolComboBox& hovered = *m_combos[kHoveredCombo];
-        RECT place;
-        GetWindowRect(hovered, &place);
-        SetCursorPos(place.left + 30, place.top + 6);
-        hovered.SendMessage(WM_MOUSEMOVE, 0, MAKELPARAM(30, 6));
-        SetFocus(*m_combos[kFocusedCombo]);
+        ShowHovered(*m_combos[kHoveredCombo], {30, 6});
+        ShowFocused(*m_combos[kFocusedCombo]);
     }
 
 private:

@@ -42,7 +42,7 @@ public:
         return CreateTabs() && CreateEdits() && CreateList();
     }
 
-    void PrepareScreenshot() override { ::SetFocus(m_focusedEdit.GetSafeHwnd()); }
+    void PrepareScreenshot() override { ShowFocused(m_focusedEdit.GetSafeHwnd()); }
 
 private:
     bool CreateTabs()

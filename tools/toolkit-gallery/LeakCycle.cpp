@@ -12,16 +12,16 @@ namespace {
 // The hover timers of the skinned controls: button, combo box, scrolling label.
 constexpr UINT_PTR kHoverTimers[] = {676, 666, 777};
 
+BOOL CALLBACK CollectWindow(HWND window, LPARAM list)
+{
+    reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
+    return TRUE;
+}
+
 std::vector<HWND> Descendants(HWND gallery)
 {
     std::vector<HWND> windows;
-    EnumChildWindows(
-        gallery,
-        [](HWND window, LPARAM list) {
-            reinterpret_cast<std::vector<HWND>*>(list)->push_back(window);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&windows));
+    EnumChildWindows(gallery, CollectWindow, reinterpret_cast<LPARAM>(&windows));
     return windows;
 }
 

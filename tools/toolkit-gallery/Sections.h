@@ -35,6 +35,18 @@ std::unique_ptr<Section> CreateCombosAndLabelsSection(HWND panel);
 std::unique_ptr<Section> CreateDialogSection(HWND panel);
 std::unique_ptr<Section> CreateSlidersSection(HWND panel);
 
+// For a screenshot several controls show focus and hover at once: each is told it
+// has the focus (without taking it from the others) and that the pointer moved over
+// it. Nothing is pumped between these and the capture, so no hover timer can end them.
+inline void ShowFocused(HWND control) { SendMessageA(control, WM_SETFOCUS, 0, 0); }
+inline void ShowHovered(HWND control, POINT where)
+{
+    POINT screen = where;
+    ClientToScreen(control, &screen);
+    SetCursorPos(screen.x, screen.y);
+    SendMessageA(control, WM_MOUSEMOVE, 0, MAKELPARAM(where.x, where.y));
+}
+
 // The room under a panel's title where a section puts its controls.
 constexpr int kPanelTitleHeight = 28;
 

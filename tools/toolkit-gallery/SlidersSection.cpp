@@ -84,15 +84,11 @@ public:
 
     void PrepareScreenshot() override
     {
-        SetFocus(*m_sliders[kFocused]);
-        // The pointer over the hot one, and the move it would have made.
+        ShowFocused(*m_sliders[kFocused]);
         const CCoolSliderCtrl& hot = *m_sliders[kHot];
         RECT client;
         GetClientRect(hot, &client);
-        POINT centre = {client.right / 2, client.bottom / 2};
-        PostMessageA(hot, WM_MOUSEMOVE, 0, MAKELPARAM(centre.x, centre.y));
-        ClientToScreen(hot, &centre);
-        SetCursorPos(centre.x, centre.y);
+        ShowHovered(hot, {client.right / 2, client.bottom / 2});
     }
 
 private:

@@ -126,12 +126,12 @@ int Run(const Options& options)
         return CheckForLeaks(window, options);
     }
     if (!options.screenshot.empty()) {
-        // Paint everything now (children included), then read the pixels back.
-        gallery::PrepareScreenshot();
+        // Paint everything now (children included), then read the pixels back. Nothing
+        // is pumped after the states are put on: a hover timer would take them off.
         PumpPending();
+        gallery::PrepareScreenshot();
         RedrawWindow(window, nullptr, nullptr,
                      RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
-        PumpPending();
         const bool written = WriteWindowImage(window, options.screenshot);
         DestroyWindow(window);
         PumpPending();
