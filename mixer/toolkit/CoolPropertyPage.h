@@ -21,7 +21,8 @@ public:
     virtual void RefreshPage() {}
 
     // Takes the sheet's chosen colours, render mode and light point, then passes
-    // the scheme on to the page's controls. A derived page calls it first.
+    // the scheme on to the page's controls. A derived page binds its skinned
+    // controls first, so that they receive the scheme, then calls it.
     BOOL OnInitDialog() override;
 
     CCoolColorScheme& Scheme() { return m_scheme; }
