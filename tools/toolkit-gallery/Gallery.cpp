@@ -336,15 +336,20 @@ HWND Create(HINSTANCE instance, int scheme)
     return window;
 }
 
-void ApplyScheme(HWND gallery, int scheme)
+void ApplySchemeTo(HWND container, int scheme)
 {
     const SchemePreset& preset = kSchemes[scheme];
+    SendMessageA(container, WM_COOL_SETRENDERMODE, 0, preset.renderMode);
+    SendMessageA(container, WM_COOL_SETCOLOR, CCoolColorScheme::kFace, preset.face);
+    SendMessageA(container, WM_COOL_SETCOLOR, CCoolColorScheme::kLuminance, preset.luminance);
+    SendMessageA(container, WM_COOL_SETCOLOR, CCoolColorScheme::kText, preset.text);
+    SendMessageA(container, WM_COOL_SETLIGHTPOINT, 0, reinterpret_cast<LPARAM>(&preset.light));
+}
+
+void ApplyScheme(HWND gallery, int scheme)
+{
     for (const HWND root : SchemeRoots(gallery)) {
-        SendMessageA(root, WM_COOL_SETRENDERMODE, 0, preset.renderMode);
-        SendMessageA(root, WM_COOL_SETCOLOR, CCoolColorScheme::kFace, preset.face);
-        SendMessageA(root, WM_COOL_SETCOLOR, CCoolColorScheme::kLuminance, preset.luminance);
-        SendMessageA(root, WM_COOL_SETCOLOR, CCoolColorScheme::kText, preset.text);
-        SendMessageA(root, WM_COOL_SETLIGHTPOINT, 0, reinterpret_cast<LPARAM>(&preset.light));
+        ApplySchemeTo(root, scheme);
     }
     SetWindowLongPtrA(gallery, GWLP_USERDATA, scheme);
 }

@@ -24,6 +24,9 @@ HWND Create(HINSTANCE instance, int scheme);
 // Passes scheme (0 to kSchemeCount - 1) on from the containers to their panels and controls.
 void ApplyScheme(HWND gallery, int scheme);
 
+// Sends scheme's colours, light point and render mode to one skinned container.
+void ApplySchemeTo(HWND container, int scheme);
+
 // Puts the states that need the pointer or the focus on the controls that show them.
 void PrepareScreenshot();
 

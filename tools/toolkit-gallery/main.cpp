@@ -3,6 +3,7 @@
 #include "tools/screenshot/Screenshot.h"
 #include "tools/toolkit-gallery/Gallery.h"
 #include "tools/toolkit-gallery/LeakCycle.h"
+#include "tools/toolkit-gallery/SheetWindow.h"
 
 #include <windows.h>
 
@@ -14,10 +15,12 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: toolkit-gallery.exe [--scheme N] [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
+    "usage: toolkit-gallery.exe [--sheet] [--scheme N] [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
     "Shows the toolkit's drawing (FillGradient in both modes, a blend, a colour-keyed\n"
     "copy, a container whose scheme is passed on to its panels) and every skinned\n"
     "control in its states.\n"
+    "  --sheet              show a skinned modeless property sheet with three pages of\n"
+    "                       skinned controls instead (a window of its own; not with --cycle)\n"
     "  --scheme N           start with scheme N (0 to 2); the S key cycles them\n"
     "  --screenshot FILE    write the window's pixels to FILE (PNG or 24-bit BMP) and exit\n"
     "  --cycle N            change the scheme and hover over every control N times, then\n"
@@ -29,6 +32,7 @@ struct Options {
     std::string screenshot;
     int cycles = 0;
     bool help = false;
+    bool sheet = false;
 };
 
 bool ParseScheme(const char* text, int* scheme)
@@ -50,6 +54,8 @@ bool Parse(int argc, char** argv, Options* options)
         const bool hasValue = i + 1 < argc;
         if (arg == "--help" || arg == "-h") {
             options->help = true;
+        } else if (arg == "--sheet") {
+            options->sheet = true;
         } else if (arg == "--scheme" && hasValue) {
             if (!ParseScheme(argv[++i], &options->scheme)) {
                 std::fprintf(stderr, "toolkit-gallery: --scheme wants 0 to %d, not '%s'\n",
@@ -77,6 +83,10 @@ bool Parse(int argc, char** argv, Options* options)
                          arg.c_str(), kUsage);
             return false;
         }
+    }
+    if (options->sheet && options->cycles > 0) {
+        std::fprintf(stderr, "toolkit-gallery: --cycle checks the gallery window, not --sheet\n");
+        return false;
     }
     return true;
 }
@@ -111,6 +121,9 @@ int CheckForLeaks(HWND window, const Options& options)
 
 int Run(const Options& options)
 {
+    if (options.sheet) {
+        return gallery::RunSheet(options.scheme, options.screenshot);
+    }
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!gallery::RegisterClasses(instance)) {
         std::fprintf(stderr, "toolkit-gallery: cannot register window classes\n");

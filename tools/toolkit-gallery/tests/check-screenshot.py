@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads a toolkit-gallery screenshot (24-bit BMP or PNG) and checks its size and the pixels
-whose colours the gallery's fixed layout makes known. Usage: check-screenshot.py FILE SCHEME"""
+whose colours the gallery's fixed layout makes known. Usage: check-screenshot.py FILE SCHEME
+[sheet]; with "sheet" the file is the skinned property sheet's window (toolkit-gallery --sheet)."""
 import struct
 import sys
 import zlib
@@ -56,9 +57,49 @@ def load(path):
     return width, abs(height), pixel
 
 
+# The sheet window's frame as the display draws it: border, and caption below the top one.
+SHEET_BORDER, SHEET_CAPTION = 3, 19
+SHEET_LIGHTS = [(120, 40), (520, 200), None]  # each scheme's light point in the client
+
+
+def check_sheet(width, height, pixel, scheme):
+    """The sheet's own pixels: its client area wholly in the scheme, pages on its gradient."""
+    failures = []
+    if not (300 <= width <= 800 and 200 <= height <= 600):
+        return [f"size {width}x{height}, not a property sheet's"]
+    left, top = SHEET_BORDER, SHEET_BORDER + SHEET_CAPTION
+    right, bottom = width - SHEET_BORDER, height - SHEET_BORDER
+    # No neutral grey of the native look anywhere in the client area.
+    native = [(x, y) for x in range(left + 2, right - 2) for y in range(top + 4, bottom - 2)
+              if len(set(pixel(x, y))) == 1 and 160 <= pixel(x, y)[0] <= 250]
+    if native:
+        failures.append(f"{len(native)} native grey pixels in the client area, first at {native[0]}")
+    face = FACES[scheme]
+    light = SHEET_LIGHTS[scheme]
+    if light is None:  # flat: the sheet's and the page's background are the face colour
+        for x, y, what in [(left + 3, height // 2, "the strip left of the page"),
+                           (right - 5, bottom - 5, "the sheet's bottom corner"),
+                           (width // 2, int(height * 0.6), "the empty middle of the page")]:
+            if pixel(x, y) != face:
+                failures.append(f"({x},{y}) {what}: got {pixel(x, y)}, expected {face}")
+    else:  # the page shows the gradient brightest toward the sheet's light point
+        lx = min(max(left + light[0], left + 12), right - 12)
+        ly = min(max(top + light[1], top + 40), bottom - 40)
+        far = (right - 5, bottom - 5) if lx - left < (right - left) // 2 else (left + 5, top + 30)
+        if sum(pixel(lx, ly)) <= sum(pixel(*far)):
+            failures.append(f"sheet gradient: {pixel(lx, ly)} at ({lx},{ly}) not brighter "
+                            f"than {pixel(*far)} at {far}")
+    return failures
+
+
 def main():
     path, scheme = sys.argv[1], int(sys.argv[2])
     width, height, pixel = load(path)
+    if len(sys.argv) > 3 and sys.argv[3] == "sheet":
+        failures = check_sheet(width, height, pixel, scheme)
+        for failure in failures:
+            print(f"{path}: {failure}")
+        sys.exit(1 if failures else 0)
     failures = []
     if (width, height) != (WIDTH, HEIGHT):
         failures.append(f"size {width}x{height}, expected {WIDTH}x{HEIGHT}")
