@@ -41,21 +41,7 @@ void CCoolDialog::TakeOpeningWindowsScheme()
     if (opener == nullptr) {
         return; // the toolkit defaults stay
     }
-    // The five colours a user chooses; the others derive from them.
-    static constexpr int kChosen[] = {CCoolColorScheme::kFace, CCoolColorScheme::kText,
-                                      CCoolColorScheme::kLuminance,
-                                      CCoolColorScheme::kSelectionLow,
-                                      CCoolColorScheme::kSelectionHigh};
-    for (const int index : kChosen) {
-        COLORREF colour = 0;
-        if (::SendMessage(opener, WM_COOL_GETCOLOR, index, reinterpret_cast<LPARAM>(&colour)) != 0) {
-            m_scheme.SetColor(index, colour);
-        }
-    }
-    DWORD mode = 0;
-    if (::SendMessage(opener, WM_COOL_GETRENDERMODE, 0, reinterpret_cast<LPARAM>(&mode)) != 0) {
-        m_scheme.SetRenderMode(mode);
-    }
+    CoolTakeChosenColours(m_scheme, opener);
 }
 
 void CCoolDialog::OnSchemeChanged()

@@ -126,3 +126,21 @@ void CoolPassSchemeOn(HWND container, const CCoolColorScheme& scheme)
         InvalidateRect(child, nullptr, TRUE);
     }
 }
+
+void CoolTakeChosenColours(CCoolColorScheme& scheme, HWND from)
+{
+    static constexpr int kChosen[] = {CCoolColorScheme::kFace, CCoolColorScheme::kText,
+                                      CCoolColorScheme::kLuminance,
+                                      CCoolColorScheme::kSelectionLow,
+                                      CCoolColorScheme::kSelectionHigh};
+    for (const int index : kChosen) {
+        COLORREF colour = 0;
+        if (SendMessageA(from, WM_COOL_GETCOLOR, index, reinterpret_cast<LPARAM>(&colour)) != 0) {
+            scheme.SetColor(index, colour);
+        }
+    }
+    DWORD mode = 0;
+    if (SendMessageA(from, WM_COOL_GETRENDERMODE, 0, reinterpret_cast<LPARAM>(&mode)) != 0) {
+        scheme.SetRenderMode(mode);
+    }
+}

@@ -29,6 +29,11 @@ bool CoolAnswerSchemeMessage(CCoolColorScheme& scheme, CoolRole role, HWND windo
 POINT CoolChildLightPoint(const RECT& child, POINT containerLight, int containerWidth,
                           int containerHeight);
 
+// A dialog or page takes the scheme of the window that opened it: the five colours a
+// user chooses (the others derive from them) and the render mode, each only when the
+// window answers; a window that knows nothing of the toolkit leaves the defaults.
+void CoolTakeChosenColours(CCoolColorScheme& scheme, HWND from);
+
 // Sends the container's colours, child light point and render mode to each direct
 // child in window-list order, and invalidates each child with erasing.
 void CoolPassSchemeOn(HWND container, const CCoolColorScheme& scheme);

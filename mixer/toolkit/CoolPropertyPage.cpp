@@ -30,21 +30,7 @@ BOOL CCoolPropertyPage::OnInitDialog()
 
 void CCoolPropertyPage::TakeSheetsColours(HWND sheet)
 {
-    // The five colours a user chooses; with derive on the others follow them.
-    static constexpr int kChosen[] = {CCoolColorScheme::kFace, CCoolColorScheme::kText,
-                                      CCoolColorScheme::kLuminance,
-                                      CCoolColorScheme::kSelectionLow,
-                                      CCoolColorScheme::kSelectionHigh};
-    for (const int index : kChosen) {
-        COLORREF colour = 0;
-        if (::SendMessage(sheet, WM_COOL_GETCOLOR, index, reinterpret_cast<LPARAM>(&colour)) != 0) {
-            m_scheme.SetColor(index, colour);
-        }
-    }
-    DWORD mode = 0;
-    if (::SendMessage(sheet, WM_COOL_GETRENDERMODE, 0, reinterpret_cast<LPARAM>(&mode)) != 0) {
-        m_scheme.SetRenderMode(mode);
-    }
+    CoolTakeChosenColours(m_scheme, sheet);
 }
 
 void CCoolPropertyPage::TakeSheetsLightPoint(HWND sheet)
