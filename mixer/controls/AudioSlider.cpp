@@ -80,6 +80,28 @@ void CAudioSlider::MoveThumbTo(CPoint point)
         krv5controls::ClickPosition(at, start, end, thumbLength, minimum, maximum);
     if (position) {
         SetPos(*position); // the trackbar clamps a position beyond its range
+        StepUnderPointer(point, vertical);
+    }
+}
+
+// The formula ignores how the trackbar centres its thumb on a position, so the thumb
+// can stop just beside the pointer; the trackbar would then take the click as a page
+// step beyond it. Step toward the pointer until the thumb stands under it.
+void CAudioSlider::StepUnderPointer(CPoint point, bool vertical)
+{
+    RECT thumb = {};
+    GetThumbRect(&thumb);
+    const int at = vertical ? point.y : point.x;
+    const int direction = at < (vertical ? thumb.top : thumb.left) ? -1 : 1;
+    for (int steps = GetRangeMax() - GetRangeMin(); steps > 0 && !::PtInRect(&thumb, point); --steps) {
+        const int before = GetPos();
+        SetPos(before + direction);
+        GetThumbRect(&thumb);
+        const int lead = vertical ? thumb.top : thumb.left;
+        const int trail = vertical ? thumb.bottom : thumb.right;
+        if (GetPos() == before || (direction < 0 ? at >= trail : at < lead)) {
+            break; // at the end of the range, or the thumb jumped over the pointer
+        }
     }
 }
 

@@ -38,6 +38,7 @@ protected:
 
 private:
     void MoveThumbTo(CPoint point);
+    void StepUnderPointer(CPoint point, bool vertical);
 
     int m_level1 = 0;
     int m_level2 = 0;

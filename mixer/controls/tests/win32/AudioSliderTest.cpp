@@ -5,6 +5,7 @@
 #include "mixer/toolkit/tests/Surface.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 
 namespace boundtest {
@@ -58,19 +59,23 @@ protected:
     std::unique_ptr<CAudioSlider> m_slider;
 };
 
-TEST_F(AudioSliderTest, AClickBesideTheThumbPutsItThereAtOnce)
+// The position comes from the channel the trackbar reports; where that formula leaves
+// the thumb just beside the pointer, the slider steps it under the pointer, so that
+// the trackbar takes the click on the thumb and does not page past the pointer.
+TEST_F(AudioSliderTest, AClickBesideTheThumbPutsTheThumbUnderThePointer)
 {
     struct Case {
         const char* what;
         bool vertical;
         int minimum, maximum;
-        int along;   // where the click lands along the axis; -1: the channel's far end
-        int expected; // -1000: from the formula over the reported channel
+        int along; // where the click lands along the axis; -1: the channel's far end
     };
     const Case cases[] = {
-        {"vertical volume", true, 0, 31, 100, -1000},
-        {"beyond the range: clamped", true, 0, 31, -1, 31},
-        {"balance left of the centre", false, -31, 31, 60, -1000},
+        {"vertical volume", true, 0, 31, 100},
+        {"vertical volume near the top", true, 0, 31, 40},
+        {"beyond the range: clamped", true, 0, 31, -1},
+        {"balance left of the centre", false, -31, 31, 60},
+        {"balance right of the centre", false, -31, 31, 150},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -81,14 +86,24 @@ TEST_F(AudioSliderTest, AClickBesideTheThumbPutsItThereAtOnce)
         const int across = c.vertical ? (g.thumb.left + g.thumb.right) / 2 : (g.thumb.top + g.thumb.bottom) / 2;
         const POINT at = c.vertical ? POINT{across, along} : POINT{along, across};
         ASSERT_FALSE(::PtInRect(&g.thumb, at)) << "the click lands beside the thumb";
-        int expected = c.expected;
-        if (expected == -1000) {
-            const double share = static_cast<double>(along - g.start) / (g.end - g.thumbLength / 2 - g.start);
-            expected = static_cast<int>(std::trunc(c.minimum + (c.maximum - c.minimum) * share));
-        }
+        const double share = static_cast<double>(along - g.start) / (g.end - g.thumbLength / 2 - g.start);
+        const int formula = static_cast<int>(c.minimum + (c.maximum - c.minimum) * share);
+
         parent.scrolls.clear();
-        Press(slider, at, WM_LBUTTONDOWN, WM_LBUTTONUP);
-        EXPECT_EQ(slider.GetPos(), expected);
+        ::SendMessageA(slider.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+        RECT thumb = {};
+        slider.GetThumbRect(&thumb);
+        const int position = slider.GetPos();
+        ::SendMessageA(slider.m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+        Pump();
+
+        if (c.along < 0) {
+            EXPECT_EQ(position, c.maximum);
+            continue;
+        }
+        EXPECT_TRUE(::PtInRect(&thumb, at)) << "position " << position << ", formula " << formula;
+        EXPECT_LE(std::abs(position - formula), 2) << formula;
+        EXPECT_EQ(slider.GetPos(), position) << "no page step after it";
         EXPECT_FALSE(parent.scrolls.empty()) << "the trackbar reported the move";
     }
 }
