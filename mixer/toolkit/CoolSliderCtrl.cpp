@@ -260,7 +260,7 @@ void CCoolSliderCtrl::NoteSelectionChange()
 {
     int start = 0;
     int end = 0;
-    GetSelection(start, end);
+    PaintedSelection(start, end);
     if (start != m_selectionStart || end != m_selectionEnd) {
         Mark(kPartChannel | kPartSelection);
         m_selectionStart = start;

@@ -55,6 +55,9 @@ public:
     void OnSchemeChanged();
 
 protected:
+    // The range the selection look paints: the trackbar's selection.
+    virtual void PaintedSelection(int& start, int& end) const { GetSelection(start, end); }
+
     afx_msg void OnPaint();
     afx_msg BOOL OnEraseBkgnd(CDC* pDC);
     afx_msg void OnNcPaint();
