@@ -77,11 +77,8 @@ StereoValues StereoFromBalanceSlider(StereoValues current, int balancePosition, 
 
 int TickFrequency(uint32_t steps, int stripHeight)
 {
-    const int marks = std::max(1, stripHeight / 12);
-    if (steps > static_cast<uint32_t>(stripHeight / 12) && stripHeight >= 0) {
-        return static_cast<int>(steps / static_cast<uint32_t>(marks));
-    }
-    return 1;
+    const auto marks = static_cast<uint32_t>(std::max(0, stripHeight) / 12);
+    return steps > marks ? static_cast<int>(steps / std::max<uint32_t>(marks, 1)) : 1;
 }
 
 std::optional<int> ClickPosition(int at, int channelStart, int channelEnd, int thumbLength,
