@@ -3,7 +3,8 @@
 #   host  - natively, with address and undefined-behaviour sanitizers
 #   fuzz  - libFuzzer targets (clang) for a bounded time each
 #   win64 - under wine64, GUI tests on a private Xvfb display
-#   win32 - build only (this machine cannot start 32-bit Windows programs)
+#   win32 - the deliverables and tools, build only (this machine cannot start
+#           32-bit Windows programs; the tests are built and run in win64)
 # Installs missing Debian packages first. Exits non-zero when anything fails.
 set -uo pipefail
 
