@@ -2,7 +2,8 @@
 #
 # Host: GoogleTest/GoogleMock from the Debian sources, run natively.
 # win64: the same sources cross-built, run under wine64 through the emulator wrapper.
-# win32: everything is built, nothing is run (this machine cannot start 32-bit Windows programs).
+# win32: its build preset makes the deliverables and tools only; nothing is run (this
+# machine cannot start 32-bit Windows programs).
 include(GoogleTest)
 
 set(KRV5_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (Debian package googletest)")
