@@ -1,6 +1,8 @@
 // krv5play's command line: one command (play, record, feed) and its options.
 #pragma once
 
+#include "audioclient/PinFormats.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,9 +28,7 @@ struct RecordOptions {
     bool fromSpdif = false;
 };
 
-// The rates the card's clock can run a recording at.
-inline constexpr uint32_t kRecordRates[] = {8000,  9600,  11025, 12000, 16000, 22050, 24000,
-                                            32000, 44100, 48000, 64000, 88200, 96000};
+using audioclient::kRecordRates;
 
 struct FeedOptions {
     std::optional<std::string> spdif;  // RATE or "silence"

@@ -1,12 +1,12 @@
 #include "tools/krv5play/Player.h"
 
+#include "audioclient/KsPin.h"
+#include "audioclient/WaveFilter.h"
 #include "tools/krv5play/Errors.h"
-#include "tools/krv5play/KsPin.h"
 #include "tools/krv5play/OutputTap.h"
 #include "tools/krv5play/Progress.h"
 #include "tools/krv5play/StopSignal.h"
 #include "tools/wavefile/WaveFile.h"
-#include "tools/krv5play/WaveFilter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +18,10 @@
 #include <vector>
 
 namespace krv5play {
+
+using audioclient::FindFilter;
+using audioclient::KsPin;
+using audioclient::kRenderPin;
 
 using wavefile::WaveFile;
 

@@ -1,12 +1,12 @@
 #include "tools/krv5play/Recorder.h"
 
 #include "tools/krv5play/ClockRate.h"
+#include "audioclient/KsPin.h"
+#include "audioclient/WaveFilter.h"
 #include "tools/krv5play/Errors.h"
-#include "tools/krv5play/KsPin.h"
 #include "tools/krv5play/Progress.h"
 #include "tools/krv5play/RecordSource.h"
 #include "tools/krv5play/StopSignal.h"
-#include "tools/krv5play/WaveFilter.h"
 #include "tools/wavefile/WaveWriter.h"
 
 #include <algorithm>
@@ -18,6 +18,10 @@
 #include <vector>
 
 namespace krv5play {
+
+using audioclient::FindFilter;
+using audioclient::KsPin;
+using audioclient::kCapturePin;
 
 using wavefile::WaveFormat;
 using wavefile::WaveWriter;

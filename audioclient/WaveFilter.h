@@ -6,10 +6,10 @@
 
 #include <string>
 
-namespace krv5play {
+namespace audioclient {
 
 // The user path of card `card`'s filter with that subdevice name ("Wave",
 // "Topology"). Failure when the card host cannot be reached or has no such card.
 std::string FindFilter(const transport::CardAddress& address, unsigned card, const std::string& subdevice);
 
-} // namespace krv5play
+} // namespace audioclient

@@ -2,21 +2,20 @@
 // its state, its position and the audio it moves.
 #pragma once
 
+#include "audioclient/PinFormats.h"
 #include "common/KsProtocol.h"
 #include "tools/wavefile/WaveFormat.h"
 #include "transport/ControlClient.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-namespace krv5play {
+namespace audioclient {
 
 using wavefile::WaveFormat;
-
-inline constexpr uint32_t kRenderPin = 0;
-inline constexpr uint32_t kCapturePin = 2;
 
 class KsPin {
 public:
@@ -28,6 +27,10 @@ public:
     // format needs it or came from an extensible file.
     static std::vector<uint8_t> DataFormat(const WaveFormat& format);
 
+    // Milliseconds each synchronous call (state, position) waits for the card host;
+    // transport::kNoCallTimeout for ever. A new pin takes $KRV5_CARD_TIMEOUT's.
+    void SetCallTimeout(uint32_t milliseconds) { client_->SetCallTimeout(milliseconds); }
+
     void SetState(kswire::KsState state);
     struct Position {
         uint64_t play;   // bytes the hardware has played or recorded since the pin last ran
@@ -35,8 +38,13 @@ public:
     };
     Position CurrentPosition();
     // Overlapped; `data` must stay valid until the call is done (reads only).
-    std::shared_ptr<transport::PendingCall> Write(const uint8_t* data, uint32_t bytes);
-    std::shared_ptr<transport::PendingCall> Read(uint8_t* data, uint32_t bytes);
+    // onComplete runs on the connection's thread once the call is done.
+    std::shared_ptr<transport::PendingCall> Write(const uint8_t* data, uint32_t bytes,
+                                                 std::function<void()> onComplete = {});
+    std::shared_ptr<transport::PendingCall> Read(uint8_t* data, uint32_t bytes, std::function<void()> onComplete = {});
+    // Asks the card host to give up a write or read still waiting; it then completes
+    // with STATUS_CANCELLED (or with what it moved, if the card took it first).
+    void Cancel(const transport::PendingCall& call);
 
 private:
     explicit KsPin(std::unique_ptr<transport::ControlClient> client) : client_(std::move(client)) {}
@@ -44,4 +52,4 @@ private:
     std::unique_ptr<transport::ControlClient> client_;
 };
 
-} // namespace krv5play
+} // namespace audioclient

@@ -1,11 +1,11 @@
-#include "tools/krv5play/KsPin.h"
+#include "audioclient/KsPin.h"
 
-#include "tools/krv5play/Errors.h"
-#include "tools/krv5play/StatusText.h"
+#include "audioclient/Failure.h"
+#include "audioclient/PinRefusal.h"
 
 #include <cstring>
 
-namespace krv5play {
+namespace audioclient {
 
 namespace {
 
@@ -86,9 +86,9 @@ std::unique_ptr<KsPin> KsPin::Open(const transport::CardAddress& address, const 
     if (!client) {
         // A status of the connection itself is not the driver's refusal.
         if (status == transport::kStatusConnectionDisconnected) {
-            throw Failure(error);
+            throw Failure(error, status);
         }
-        throw Failure(ExplainPinRefusal(status, pinId, format));
+        throw Failure(ExplainPinRefusal(status, pinId, format), status);
     }
     return std::unique_ptr<KsPin>(new KsPin(std::move(client)));
 }
@@ -119,14 +119,20 @@ KsPin::Position KsPin::CurrentPosition()
     return {position.playOffset, position.writeOffset};
 }
 
-std::shared_ptr<transport::PendingCall> KsPin::Write(const uint8_t* data, uint32_t bytes)
+std::shared_ptr<transport::PendingCall> KsPin::Write(const uint8_t* data, uint32_t bytes,
+                                                     std::function<void()> onComplete)
 {
-    return client_->Start(kswire::IOCTL_KS_WRITE_STREAM, data, bytes, nullptr, 0);
+    return client_->Start(kswire::IOCTL_KS_WRITE_STREAM, data, bytes, nullptr, 0, std::move(onComplete));
 }
 
-std::shared_ptr<transport::PendingCall> KsPin::Read(uint8_t* data, uint32_t bytes)
+std::shared_ptr<transport::PendingCall> KsPin::Read(uint8_t* data, uint32_t bytes, std::function<void()> onComplete)
 {
-    return client_->Start(kswire::IOCTL_KS_READ_STREAM, nullptr, 0, data, bytes);
+    return client_->Start(kswire::IOCTL_KS_READ_STREAM, nullptr, 0, data, bytes, std::move(onComplete));
 }
 
-} // namespace krv5play
+void KsPin::Cancel(const transport::PendingCall& call)
+{
+    client_->Cancel(call);
+}
+
+} // namespace audioclient

@@ -1,12 +1,12 @@
-#include "tools/krv5play/WaveFilter.h"
+#include "audioclient/WaveFilter.h"
 
 #include "common/KsProtocol.h"
-#include "tools/krv5play/Errors.h"
+#include "audioclient/Failure.h"
 #include "transport/ControlClient.h"
 
 #include <vector>
 
-namespace krv5play {
+namespace audioclient {
 
 std::string FindFilter(const transport::CardAddress& address, unsigned card, const std::string& subdevice)
 {
@@ -29,4 +29,4 @@ std::string FindFilter(const transport::CardAddress& address, unsigned card, con
     return filters[card];
 }
 
-} // namespace krv5play
+} // namespace audioclient

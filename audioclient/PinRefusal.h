@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-namespace krv5play {
+namespace audioclient {
 
 using wavefile::WaveFormat;
 
@@ -18,4 +18,4 @@ inline constexpr int32_t kStatusNoMatch = static_cast<int32_t>(0xC0000272);
 // Why the driver would not open `pin` with `format`, with the status.
 std::string ExplainPinRefusal(int32_t status, uint32_t pin, const WaveFormat& format);
 
-} // namespace krv5play
+} // namespace audioclient

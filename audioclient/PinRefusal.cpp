@@ -1,8 +1,8 @@
-#include "tools/krv5play/StatusText.h"
+#include "audioclient/PinRefusal.h"
 
 #include "transport/ControlClient.h"
 
-namespace krv5play {
+namespace audioclient {
 
 namespace {
 
@@ -57,4 +57,4 @@ std::string ExplainPinRefusal(int32_t status, uint32_t pin, const WaveFormat& fo
     }
 }
 
-} // namespace krv5play
+} // namespace audioclient
