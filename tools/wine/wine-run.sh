@@ -10,6 +10,7 @@ set -u
 if [ $# -lt 1 ] || [ "$1" = "--help" ]; then
   echo "usage: wine-run.sh PROGRAM.exe [ARGS...]" >&2
   echo "  WINEPREFIX selects the prefix (default: build/wine-prefix of this tree)" >&2
+  echo "  ALSA_CONFIG_PATH: ALSA's and the prefix's krv5-alsa.conf when it has one" >&2
   exit 2
 fi
 
@@ -20,6 +21,11 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 if [ ! -d "$WINEPREFIX" ]; then
   "$here/make-prefix.sh" "$WINEPREFIX" >&2 || exit 1
+fi
+# The prefix's sound device (register-sound-device.sh): ALSA reads it after its own
+# configuration, so Wine's ALSA driver finds the simulated card.
+if [ -f "$WINEPREFIX/krv5-alsa.conf" ] && [ -z "${ALSA_CONFIG_PATH:-}" ]; then
+  export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$WINEPREFIX/krv5-alsa.conf
 fi
 
 out=$(mktemp) && err=$(mktemp) || exit 1
