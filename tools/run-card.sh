@@ -36,9 +36,9 @@ done
 tools/bootstrap/install-packages.sh || exit 1
 # The optimised build: a card that ASIO hosts and players stream through in real
 # time (the sanitized host preset is for the tests).
-echo "== building krv5-card and krv5ctl (bench preset: optimised, no sanitizers) =="
+echo "== building krv5-card, krv5ctl and the ALSA plugin (bench preset: optimised, no sanitizers) =="
 cmake --preset bench >/dev/null || exit 1
-cmake --build --preset bench --target krv5-card krv5ctl || exit 1
+cmake --build --preset bench --target krv5-card krv5ctl krv5_alsa_pcm || exit 1
 echo "== building the Windows package (win64 preset) and registering it in Wine =="
 cmake --preset win64 >/dev/null || exit 1
 cmake --build --preset win64 --target package_binaries || exit 1
@@ -47,6 +47,8 @@ if [ -f build/win64/bin/AsioKRV5.dll ]; then
 else
   echo "run-card: no AsioKRV5.dll in build/win64/bin, nothing to register"
 fi
+# The card is the prefix's sound device too: DirectSound programs play through it.
+tools/wine/register-sound-device.sh build/bench/alsa/krv5-alsa.conf || exit 1
 
 bin=$top/build/bench/bin
 log=$(mktemp)
