@@ -89,6 +89,12 @@ void CardStream::FailWith(const std::string& error)
 void CardStream::Prepare()
 {
     Stop();
+    // A lost card host does not come back by starting over: the application must
+    // hear of it rather than retry for ever.
+    const std::string lost = Error();
+    if (!lost.empty()) {
+        throw Failure(lost);
+    }
     CancelQueued();
     writes_.clear();
     reads_.clear();

@@ -61,7 +61,7 @@ public:
     // The application wants to be woken once this many frames are available.
     void SetAvailMin(uint64_t frames);
 
-    // Drops what is queued and counts from 0 again.
+    // Drops what is queued and counts from 0 again; Failure once the stream is lost.
     void Prepare();
     void Start();
     void Stop();

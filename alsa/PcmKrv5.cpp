@@ -34,11 +34,20 @@ struct Plugin {
     snd_pcm_ioplug_t io{};
     std::unique_ptr<CardStream> stream;
     snd_pcm_uframes_t boundary = 0;
+    bool lossReported = false;  // ALSA asks for the position often; the reason is said once
 };
 
 Plugin& Of(snd_pcm_ioplug_t* io) { return *static_cast<Plugin*>(io->private_data); }
 
 void Report(const std::string& what) { SNDERR("krv5: %s", what.c_str()); }
+
+void ReportLoss(Plugin& plugin)
+{
+    if (!plugin.lossReported) {
+        plugin.lossReported = true;
+        Report(plugin.stream->Error());
+    }
+}
 
 // Runs one callback's work; a failure is reported and becomes `code`.
 template <class Work>
@@ -89,7 +98,7 @@ snd_pcm_sframes_t Pointer(snd_pcm_ioplug_t* io)
     case PositionState::Lost:
         break;
     }
-    Report(plugin.stream->Error());
+    ReportLoss(plugin);
     return -EIO;
 }
 
@@ -126,6 +135,7 @@ constexpr FormatBits kFormats[] = {
 
 int HwParams(snd_pcm_ioplug_t* io, snd_pcm_hw_params_t*)
 {
+    Of(io).lossReported = false;
     return Guarded(-EINVAL, [&] {
         StreamFormat format;
         for (const FormatBits& entry : kFormats) {
@@ -158,6 +168,9 @@ int SwParams(snd_pcm_ioplug_t* io, snd_pcm_sw_params_t* params)
 
 int Prepare(snd_pcm_ioplug_t* io)
 {
+    if (Of(io).lossReported) {
+        return -EIO;  // said already
+    }
     return Guarded(-EIO, [&] {
         Of(io).stream->Prepare();
         return 0;
@@ -189,7 +202,7 @@ int Delay(snd_pcm_ioplug_t* io, snd_pcm_sframes_t* delay)
 {
     int64_t frames = 0;
     if (Of(io).stream->Delay(&frames) == PositionState::Lost) {
-        Report(Of(io).stream->Error());
+        ReportLoss(Of(io));
         return -EIO;
     }
     *delay = static_cast<snd_pcm_sframes_t>(frames);

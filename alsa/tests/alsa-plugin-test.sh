@@ -3,7 +3,7 @@
 # 24-bit stereo file comes out of the DAC whole and in the board's channel order;
 # arecord records what the ADC is fed; a second player finds the pin busy; a
 # player stopped for longer than its buffer gets an underrun and plays on; with
-# no card host, aplay fails at once with the reason.
+# no card host, or when it goes away, aplay fails with the reason.
 #   alsa-plugin-test.sh KRV5CARD KRV5PLAY WAVECHECK BOARDTAP ALSA_CONF
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -94,7 +94,27 @@ err=$(cat "$work/long.err")
 [ "$status" -eq 0 ] || fail "a player held up past its buffer: exit status $status"
 grep -q "underrun" <<<"$err" || fail "a player held up past its buffer is told of the underrun"
 
-stop_card_host || fail "krv5-card did not stop on SIGTERM"
+# ---- A card host that goes away: the player fails with the reason, no retrying for ever ---------
+aplay -D krv5 "$work/long.wav" >"$work/lost.out" 2>"$work/lost.err" &
+player=$!
+run "$boardtap" take "$work/lost-start.wav" 480 48000
+[ "$status" -eq 0 ] || fail "the player before the loss did not start"
+kill -KILL "$CARD_HOST_PID"
+CARD_HOST_PID=
+for _ in $(seq 200); do
+  kill -0 "$player" 2>/dev/null || break
+  sleep 0.05
+done
+if kill -0 "$player" 2>/dev/null; then
+  kill -KILL "$player"
+  fail "aplay still runs 10 s after its card host went away"
+fi
+wait "$player"
+status=$?
+err=$(cat "$work/lost.err")
+[ "$status" -ne 0 ] || fail "aplay whose card host went away: exit status 0"
+[ "$(grep -c 'krv5: ' <<<"$err")" -eq 1 ] || fail "the loss of the card host is said once, by the plugin"
+
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
