@@ -3,6 +3,7 @@
 #include "tools/screenshot/Screenshot.h"
 #include "tools/toolkit-gallery/Gallery.h"
 #include "tools/toolkit-gallery/LeakCycle.h"
+#include "tools/toolkit-gallery/PagesWindow.h"
 #include "tools/toolkit-gallery/SheetWindow.h"
 
 #include <windows.h>
@@ -15,12 +16,18 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: toolkit-gallery.exe [--sheet] [--scheme N] [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
+    "usage: toolkit-gallery.exe [--sheet | --pages [--board 7.1|5.1]] [--scheme N]\n"
+    "                           [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
     "Shows the toolkit's drawing (FillGradient in both modes, a blend, a colour-keyed\n"
     "copy, a container whose scheme is passed on to its panels) and every skinned\n"
     "control in its states.\n"
     "  --sheet              show a skinned modeless property sheet with three pages of\n"
     "                       skinned controls instead (a window of its own; not with --cycle)\n"
+    "  --pages              show the mixer's playback (of the card's board), Sources and\n"
+    "                       Record pages in a skinned sheet, bound to the card that\n"
+    "                       krv5-card serves at KRV5_CARD; with --screenshot FILE.png writes\n"
+    "                       FILE-playback.png, FILE-sources.png and FILE-record.png\n"
+    "  --board B            with --pages: fail unless the card is board B (7.1 or 5.1)\n"
     "  --scheme N           start with scheme N (0 to 2); the S key cycles them\n"
     "  --screenshot FILE    write the window's pixels to FILE (PNG or 24-bit BMP) and exit\n"
     "  --cycle N            change the scheme and hover over every control N times, then\n"
@@ -33,6 +40,8 @@ struct Options {
     int cycles = 0;
     bool help = false;
     bool sheet = false;
+    bool pages = false;
+    std::string board;
 };
 
 bool ParseScheme(const char* text, int* scheme)
@@ -56,6 +65,14 @@ bool Parse(int argc, char** argv, Options* options)
             options->help = true;
         } else if (arg == "--sheet") {
             options->sheet = true;
+        } else if (arg == "--pages") {
+            options->pages = true;
+        } else if (arg == "--board" && hasValue) {
+            options->board = argv[++i];
+            if (options->board != "7.1" && options->board != "5.1") {
+                std::fprintf(stderr, "toolkit-gallery: --board wants 7.1 or 5.1, not '%s'\n", argv[i]);
+                return false;
+            }
         } else if (arg == "--scheme" && hasValue) {
             if (!ParseScheme(argv[++i], &options->scheme)) {
                 std::fprintf(stderr, "toolkit-gallery: --scheme wants 0 to %d, not '%s'\n",
@@ -84,8 +101,16 @@ bool Parse(int argc, char** argv, Options* options)
             return false;
         }
     }
-    if (options->sheet && options->cycles > 0) {
-        std::fprintf(stderr, "toolkit-gallery: --cycle checks the gallery window, not --sheet\n");
+    if ((options->sheet || options->pages) && options->cycles > 0) {
+        std::fprintf(stderr, "toolkit-gallery: --cycle checks the gallery window, not --sheet or --pages\n");
+        return false;
+    }
+    if (options->sheet && options->pages) {
+        std::fprintf(stderr, "toolkit-gallery: --sheet and --pages are two windows: choose one\n");
+        return false;
+    }
+    if (!options->board.empty() && !options->pages) {
+        std::fprintf(stderr, "toolkit-gallery: --board goes with --pages\n");
         return false;
     }
     return true;
@@ -123,6 +148,9 @@ int Run(const Options& options)
 {
     if (options.sheet) {
         return gallery::RunSheet(options.scheme, options.screenshot);
+    }
+    if (options.pages) {
+        return gallery::RunPages(options.scheme, options.board, options.screenshot);
     }
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!gallery::RegisterClasses(instance)) {

@@ -23,6 +23,7 @@ void FillLine(const FakeLine& from, uint32_t sources, MIXERLINEA* line)
     line->cChannels = from.channels;
     line->cConnections = sources;
     line->cControls = static_cast<uint32_t>(from.controls.size());
+    line->dwComponentType = from.componentType;
     CopyName(line->szShortName, from.shortName);
     CopyName(line->szName, from.name);
 }
@@ -112,7 +113,9 @@ uint32_t FakeMixerInterface::GetControlDetails(MixerHandle, MIXERCONTROLDETAILS*
         auto* texts = static_cast<MIXERCONTROLDETAILS_LISTTEXTA*>(details->paDetails);
         for (uint32_t i = 0; i < entries; ++i) {
             texts[i].dwParam1 = i;
-            CopyName(texts[i].szName, "Item " + std::to_string(i % details->cMultipleItems));
+            const uint32_t item = i % details->cMultipleItems;
+            CopyName(texts[i].szName, item < control->itemNames.size() ? control->itemNames[item]
+                                                                       : "Item " + std::to_string(item));
         }
         return kOk;
     }

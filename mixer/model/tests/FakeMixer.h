@@ -17,6 +17,8 @@ struct FakeControl {
     uint32_t flags = 0;
     uint32_t items = 0;
     std::string name;
+    // The list texts' item names; "Item N" where none is given.
+    std::vector<std::string> itemNames = {};
 };
 
 struct FakeLine {
@@ -25,6 +27,7 @@ struct FakeLine {
     std::string name;
     uint32_t channels = 2;
     std::vector<FakeControl> controls;
+    uint32_t componentType = 0; // MIXERLINE_COMPONENTTYPE_*
 };
 
 struct FakeDestination : FakeLine {

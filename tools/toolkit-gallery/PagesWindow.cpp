@@ -1,0 +1,141 @@
+#include "tools/toolkit-gallery/PagesWindow.h"
+
+#include "tools/screenshot/Screenshot.h"
+#include "tools/toolkit-gallery/Gallery.h"
+
+#include "mixer/pages/KRV5PagePlayback.h"
+#include "mixer/pages/KRV5PagePlayback7_1.h"
+#include "mixer/pages/KRV5PageRecord.h"
+#include "mixer/pages/KRV5PageSources.h"
+#include "mixer/pages/tests/win32/CardPages.h"
+#include "mixer/toolkit/CoolPropertySheet.h"
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace gallery {
+namespace {
+
+void PumpPending()
+{
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// FILE.png -> FILE-playback.png
+std::string PagePath(const std::string& path, const char* page)
+{
+    const size_t dot = path.find_last_of('.');
+    return path.substr(0, dot) + "-" + page + path.substr(dot);
+}
+
+class PagesSheet {
+public:
+    PagesSheet(pagetest::CardPages& card)
+        : m_sources(card.Model()), m_record(card.Model())
+    {
+        if (card.SevenOne()) {
+            m_playback = std::make_unique<CKRV5PagePlayback7_1>(card.Model());
+        } else {
+            m_playback = std::make_unique<CKRV5PagePlayback>(card.Model());
+        }
+    }
+    ~PagesSheet()
+    {
+        if (m_sheet.GetSafeHwnd() != nullptr) {
+            m_sheet.DestroyWindow();
+        }
+        PumpPending();
+    }
+    PagesSheet(const PagesSheet&) = delete;
+    PagesSheet& operator=(const PagesSheet&) = delete;
+
+    bool Create(int scheme)
+    {
+        INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_TAB_CLASSES | ICC_BAR_CLASSES};
+        InitCommonControlsEx(&controls);
+        m_sheet.AddPage(m_playback.get());
+        m_sheet.AddPage(&m_sources);
+        m_sheet.AddPage(&m_record);
+        if (!m_sheet.Create()) {
+            return false;
+        }
+        ApplySchemeTo(m_sheet.GetSafeHwnd(), scheme);
+        SetWindowPos(m_sheet.GetSafeHwnd(), HWND_TOP, 40, 40, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+        return true;
+    }
+
+    HWND Window() const { return m_sheet.GetSafeHwnd(); }
+    void Show(int page) { m_sheet.SetActivePage(page); }
+
+    // Until OK or Cancel ends the sheet (a modeless sheet then has no current page).
+    void Run()
+    {
+        MSG message;
+        while (PropSheet_GetCurrentPageHwnd(Window()) != nullptr && GetMessageA(&message, nullptr, 0, 0) > 0) {
+            if (!m_sheet.PreTranslateMessage(&message)) {
+                TranslateMessage(&message);
+                DispatchMessageA(&message);
+            }
+        }
+    }
+
+private:
+    CCoolPropertySheet m_sheet{TEXT("Mixer pages")};
+    std::unique_ptr<CKRV5StripPage> m_playback;
+    CKRV5PageSources m_sources;
+    CKRV5PageRecord m_record;
+};
+
+bool WritePages(PagesSheet& sheet, const std::string& screenshot)
+{
+    SetCursorPos(1270, 1010); // no hover in the shots
+    const char* const names[] = {"playback", "sources", "record"};
+    for (int page = 0; page < 3; ++page) {
+        sheet.Show(page);
+        PumpPending();
+        RedrawWindow(sheet.Window(), nullptr, nullptr,
+                     RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        PumpPending();
+        const std::string path = PagePath(screenshot, names[page]);
+        if (!WriteWindowImage(sheet.Window(), path)) {
+            std::fprintf(stderr, "toolkit-gallery: cannot write %s\n", path.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int RunPages(int scheme, const std::string& board, const std::string& screenshot)
+{
+    pagetest::CardPages card;
+    std::string error;
+    if (!card.Open(nullptr, &error)) {
+        std::fprintf(stderr, "toolkit-gallery: %s\n", error.c_str());
+        return 1;
+    }
+    const char* const cardBoard = card.SevenOne() ? "7.1" : "5.1";
+    if (!board.empty() && board != cardBoard) {
+        std::fprintf(stderr, "toolkit-gallery: the card is the %s board, not %s\n", cardBoard, board.c_str());
+        return 1;
+    }
+    PagesSheet sheet(card);
+    if (!sheet.Create(scheme)) {
+        std::fprintf(stderr, "toolkit-gallery: cannot create the property sheet\n");
+        return 1;
+    }
+    if (screenshot.empty()) {
+        sheet.Run();
+        return 0;
+    }
+    return WritePages(sheet, screenshot) ? 0 : 1;
+}
+
+} // namespace gallery
