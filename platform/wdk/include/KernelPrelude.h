@@ -27,6 +27,12 @@
 #undef UNREFERENCED_PARAMETER
 #define UNREFERENCED_PARAMETER(P) ((void)(P))
 
+// The processor feature number of SSSE3, which the headers predate (older systems
+// answer FALSE for it, and the portable copies run).
+#ifndef PF_SSSE3_INSTRUCTIONS_AVAILABLE
+#define PF_SSSE3_INSTRUCTIONS_AVAILABLE 36
+#endif
+
 // A GUID defined from its STATIC_<name> value list, for GUIDs that tables built
 // at compile time hold by value and the headers do not define.
 #define DEFINE_GUID_FROM_STATIC(name) DEFINE_GUID_FROM_LIST(name, STATIC_##name)
