@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
-# Builds the three presets and runs every test suite:
-#   host  - natively, with address and undefined-behaviour sanitizers
-#   fuzz  - libFuzzer targets (clang) for a bounded time each
-#   win64 - under wine64, GUI tests on a private Xvfb display
-#   win32 - the deliverables and tools, build only (this machine cannot start
-#           32-bit Windows programs; the tests are built and run in win64)
+# Builds the presets and runs every test suite:
+#   host       - natively, with address and undefined-behaviour sanitizers
+#   fuzz       - libFuzzer targets (clang) for a bounded time each
+#   win64      - under wine64, GUI tests on a private Xvfb display
+#   win32      - the deliverables and tools, build only (this machine cannot start
+#                32-bit Windows programs; the tests are built and run in win64)
+#   kernel-x86, kernel-x64 - krv5.sys as a Windows kernel-mode driver, and the
+#                checks of its image
 # Installs missing Debian packages first. Exits non-zero when anything fails.
 set -uo pipefail
 
 usage() {
   cat <<'USAGE'
-usage: tools/test-all.sh [--only host|fuzz|win64|win32]... [-L LABEL]
+usage: tools/test-all.sh [--only host|fuzz|win64|win32|kernel-x86|kernel-x64]... [-L LABEL]
   --only PRESET   run just this preset (may be repeated)
   -L LABEL        run only tests with this ctest label (a room: common, driver, ...)
 USAGE
@@ -29,7 +31,7 @@ while [ $# -gt 0 ]; do
     *) echo "test-all: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
   esac
 done
-[ ${#presets[@]} -gt 0 ] || presets=(host fuzz win64 win32)
+[ ${#presets[@]} -gt 0 ] || presets=(host fuzz win64 win32 kernel-x86 kernel-x64)
 
 step() { printf '\n== %s ==\n' "$*"; }
 

@@ -217,7 +217,7 @@ void CAdapterCommon::StopSystemThread()
     KeWaitForSingleObject(threadObject, Executive, KernelMode, FALSE, nullptr);
 }
 
-VOID CAdapterCommon::SystemThreadRoutine(PVOID context)
+VOID NTAPI CAdapterCommon::SystemThreadRoutine(PVOID context)
 {
     static_cast<CAdapterCommon*>(context)->RunSystemThread();
     PsTerminateSystemThread(STATUS_SUCCESS);

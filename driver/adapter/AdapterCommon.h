@@ -95,7 +95,7 @@ private:
         UCHAR value;
     };
 
-    static VOID SystemThreadRoutine(PVOID context);
+    static VOID NTAPI SystemThreadRoutine(PVOID context);
     void RunSystemThread();
     NTSTATUS StartSystemThread();
     void StopSystemThread();

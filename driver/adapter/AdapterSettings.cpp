@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr WCHAR SETTINGS_SUBKEY[] = u"Settings";
+constexpr WCHAR SETTINGS_SUBKEY[] = WIDE("Settings");
 constexpr ULONG DWORD_BYTES = sizeof(ULONG);
 
 struct INDEXED_SETTING {
@@ -16,31 +16,31 @@ struct INDEXED_SETTING {
 
 // Load and save orders.
 constexpr INDEXED_SETTING AC97_VOLUMES[] = {
-    {u"AC97MicVol", AC97_LINE_MIC},
-    {u"AC97LineVol", AC97_LINE_LINE},
-    {u"AC97AuxVol", AC97_LINE_AUX},
-    {u"AC97CDVol", AC97_LINE_CD},
+    {WIDE("AC97MicVol"), AC97_LINE_MIC},
+    {WIDE("AC97LineVol"), AC97_LINE_LINE},
+    {WIDE("AC97AuxVol"), AC97_LINE_AUX},
+    {WIDE("AC97CDVol"), AC97_LINE_CD},
 };
 constexpr INDEXED_SETTING AC97_MUTES[] = {
-    {u"AC97CDMute", AC97_LINE_CD},
-    {u"AC97LineMute", AC97_LINE_LINE},
-    {u"AC97AuxMute", AC97_LINE_AUX},
-    {u"AC97MicMute", AC97_LINE_MIC},
+    {WIDE("AC97CDMute"), AC97_LINE_CD},
+    {WIDE("AC97LineMute"), AC97_LINE_LINE},
+    {WIDE("AC97AuxMute"), AC97_LINE_AUX},
+    {WIDE("AC97MicMute"), AC97_LINE_MIC},
 };
 constexpr INDEXED_SETTING OUT_VOLUMES[] = {
-    {u"WMMasterVol", OUT_MASTER}, {u"WMFrontVol", OUT_FRONT}, {u"WMRearVol", OUT_REAR},
-    {u"WMCenterVol", OUT_CENTER}, {u"WMLFEVol", OUT_LFE},     {u"WMBSVol", OUT_BACK_SURROUND},
+    {WIDE("WMMasterVol"), OUT_MASTER}, {WIDE("WMFrontVol"), OUT_FRONT}, {WIDE("WMRearVol"), OUT_REAR},
+    {WIDE("WMCenterVol"), OUT_CENTER}, {WIDE("WMLFEVol"), OUT_LFE},     {WIDE("WMBSVol"), OUT_BACK_SURROUND},
 };
 constexpr INDEXED_SETTING OUT_MUTES[] = {
-    {u"WMMasterMute", OUT_MASTER}, {u"WMFrontMute", OUT_FRONT}, {u"WMRearMute", OUT_REAR},
-    {u"WMCenterMute", OUT_CENTER}, {u"WMLFEMute", OUT_LFE},     {u"WMBSMute", OUT_BACK_SURROUND},
+    {WIDE("WMMasterMute"), OUT_MASTER}, {WIDE("WMFrontMute"), OUT_FRONT}, {WIDE("WMRearMute"), OUT_REAR},
+    {WIDE("WMCenterMute"), OUT_CENTER}, {WIDE("WMLFEMute"), OUT_LFE},     {WIDE("WMBSMute"), OUT_BACK_SURROUND},
 };
 // The gains of the analog record sources; the sixth input's is not kept.
 constexpr INDEXED_SETTING RECORD_GAINS[] = {
-    {u"VirtCDRom", 0},
-    {u"VirtAux", 1},
-    {u"VirtLine", 2},
-    {u"VirtMic", 3},
+    {WIDE("VirtCDRom"), 0},
+    {WIDE("VirtAux"), 1},
+    {WIDE("VirtLine"), 2},
+    {WIDE("VirtMic"), 3},
 };
 
 // Speaker masks of quad, surround, 5.1 and 7.1, with their channel counts.
@@ -165,19 +165,19 @@ void CAdapterCommon::ApplySavedSettings(PREGISTRYKEY settingsKey)
     }
     // The rate is neither locked nor tied to the S/PDIF output yet, so any rate
     // of the controller's table is programmed.
-    if (NT_SUCCESS(QueryDword(settingsKey, u"InternalSamplerate", &value))) {
+    if (NT_SUCCESS(QueryDword(settingsKey, WIDE("InternalSamplerate"), &value))) {
         hardware->SetSampleRate(value);
     }
-    if (NT_SUCCESS(QueryDword(settingsKey, u"DefaultSamplerate", &value))) {
+    if (NT_SUCCESS(QueryDword(settingsKey, WIDE("DefaultSamplerate"), &value))) {
         hardware->defaultRate = value;
     }
-    if (NT_SUCCESS(QueryDword(settingsKey, u"SamplerateLocked", &value))) {
+    if (NT_SUCCESS(QueryDword(settingsKey, WIDE("SamplerateLocked"), &value))) {
         hardware->rateLocked = static_cast<BOOLEAN>(value);
     }
-    if (NT_SUCCESS(QueryDword(settingsKey, u"SPDIFSource", &value))) {
+    if (NT_SUCCESS(QueryDword(settingsKey, WIDE("SPDIFSource"), &value))) {
         hardware->SetSpdifSource(value);
     }
-    if (NT_SUCCESS(QueryDword(settingsKey, u"SPDIFConfig", &value))) {
+    if (NT_SUCCESS(QueryDword(settingsKey, WIDE("SPDIFConfig"), &value))) {
         hardware->SetSpdifConfig(value);
     }
     // A card comes back with the gains the user set for each source and the
@@ -187,10 +187,10 @@ void CAdapterCommon::ApplySavedSettings(PREGISTRYKEY settingsKey)
             hardware->RestoreRecordGain(setting.index, static_cast<USHORT>(value));
         }
     }
-    if (NT_SUCCESS(QueryDword(settingsKey, u"DigInConfig", &value))) {
+    if (NT_SUCCESS(QueryDword(settingsKey, WIDE("DigInConfig"), &value))) {
         hardware->SetDigInSource(value);
     }
-    if (NT_SUCCESS(QueryDword(settingsKey, u"ASIOBufferLatency", &value))) {
+    if (NT_SUCCESS(QueryDword(settingsKey, WIDE("ASIOBufferLatency"), &value))) {
         asioService->RestoreSetting(value);
     }
 }
@@ -226,19 +226,19 @@ void CAdapterCommon::WriteAllSettings(PREGISTRYKEY settingsKey)
     for (const INDEXED_SETTING& setting : RECORD_GAINS) {
         SetDword(settingsKey, setting.name, hardware->recordGain[setting.index]);
     }
-    SetDword(settingsKey, u"InternalSamplerate", hardware->currentRate);
-    SetDword(settingsKey, u"DefaultSamplerate", hardware->defaultRate);
-    SetDword(settingsKey, u"SamplerateLocked", hardware->rateLocked);
-    SetDword(settingsKey, u"SPDIFSource", hardware->spdifSource);
-    SetDword(settingsKey, u"SPDIFConfig", hardware->spdifConfig);
-    SetDword(settingsKey, u"DigInConfig", hardware->digInSource);
-    SetDword(settingsKey, u"ASIOBufferLatency", asioService->GetSetting());
+    SetDword(settingsKey, WIDE("InternalSamplerate"), hardware->currentRate);
+    SetDword(settingsKey, WIDE("DefaultSamplerate"), hardware->defaultRate);
+    SetDword(settingsKey, WIDE("SamplerateLocked"), hardware->rateLocked);
+    SetDword(settingsKey, WIDE("SPDIFSource"), hardware->spdifSource);
+    SetDword(settingsKey, WIDE("SPDIFConfig"), hardware->spdifConfig);
+    SetDword(settingsKey, WIDE("DigInConfig"), hardware->digInSource);
+    SetDword(settingsKey, WIDE("ASIOBufferLatency"), asioService->GetSetting());
 }
 
 STDMETHODIMP_(void) CAdapterCommon::LoadChannelConfig(PULONG mask, PULONG channels)
 {
     ULONG saved = 0;
-    ReadSetting(u"ChannelConfig", &saved);
+    ReadSetting(WIDE("ChannelConfig"), &saved);
 
     CHANNEL_CONFIG config = STEREO_CONFIG;
     for (const CHANNEL_CONFIG& known : CHANNEL_CONFIGS) {
@@ -252,5 +252,5 @@ STDMETHODIMP_(void) CAdapterCommon::LoadChannelConfig(PULONG mask, PULONG channe
 
 STDMETHODIMP_(NTSTATUS) CAdapterCommon::SaveChannelConfig(ULONG mask)
 {
-    return WriteSetting(u"ChannelConfig", mask);
+    return WriteSetting(WIDE("ChannelConfig"), mask);
 }

@@ -141,7 +141,7 @@ void ReleaseCard(PADAPTERCOMMON adapter)
     }
 }
 
-ULONG ListCards(ULONG ids[])
+ULONG ListCards(uint32_t ids[])
 {
     CTableLock lock;
     ULONG listed = 0;

@@ -25,5 +25,6 @@ void ReleaseCard(PADAPTERCOMMON adapter);
 // Called once by the driver entry routine, before any card starts.
 void InitializeAdapterTable();
 
-// The identifiers of the listed cards in start order; returns their count.
-ULONG ListCards(ULONG ids[]);
+// The identifiers of the listed cards in start order, into the card list record;
+// returns their count.
+ULONG ListCards(uint32_t ids[]);

@@ -19,8 +19,8 @@ constexpr ULONG MAX_MINIPORTS = 3;
 // The control device's extension is never used.
 constexpr ULONG CONTROL_DEVICE_EXTENSION_SIZE = 4;
 
-constexpr WCHAR CONTROL_DEVICE_NAME[] = u"\\Device\\KRV5Cntrl";
-constexpr WCHAR CONTROL_DEVICE_LINK[] = u"\\DosDevices\\KRV5Cntrl";
+constexpr WCHAR CONTROL_DEVICE_NAME[] = WIDE("\\Device\\KRV5Cntrl");
+constexpr WCHAR CONTROL_DEVICE_LINK[] = WIDE("\\DosDevices\\KRV5Cntrl");
 
 // The port class system's device-control routine, for every device but ours.
 PDRIVER_DISPATCH g_PortClassDeviceControl;
@@ -44,7 +44,7 @@ NTSTATUS CompleteRequest(PIRP irp, NTSTATUS status)
     return status;
 }
 
-NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT deviceObject, PIRP irp)
+NTSTATUS NTAPI DispatchDeviceControl(PDEVICE_OBJECT deviceObject, PIRP irp)
 {
     if (deviceObject != g_ControlDevice) {
         return g_PortClassDeviceControl(deviceObject, irp);
@@ -55,7 +55,7 @@ NTSTATUS DispatchDeviceControl(PDEVICE_OBJECT deviceObject, PIRP irp)
 // Create, close, read, write and shutdown: the control device keeps no per-handle
 // state apart from the ASIO service's owner (see DispatchCleanup), so it accepts
 // them all at once.
-NTSTATUS DispatchForward(PDEVICE_OBJECT deviceObject, PIRP irp)
+NTSTATUS NTAPI DispatchForward(PDEVICE_OBJECT deviceObject, PIRP irp)
 {
     if (deviceObject != g_ControlDevice) {
         return PcDispatchIrp(deviceObject, irp);
@@ -63,7 +63,7 @@ NTSTATUS DispatchForward(PDEVICE_OBJECT deviceObject, PIRP irp)
     return CompleteRequest(irp, STATUS_SUCCESS);
 }
 
-NTSTATUS DispatchCleanup(PDEVICE_OBJECT deviceObject, PIRP irp)
+NTSTATUS NTAPI DispatchCleanup(PDEVICE_OBJECT deviceObject, PIRP irp)
 {
     if (deviceObject != g_ControlDevice) {
         return PcDispatchIrp(deviceObject, irp);
@@ -149,7 +149,8 @@ NTSTATUS InstallSubdevice(PDEVICE_OBJECT deviceObject, PIRP irp, PCWSTR name, RE
         miniport->Release();
     }
     if (NT_SUCCESS(status)) {
-        status = PcRegisterSubdevice(deviceObject, name, port);
+        // The platform declares the name non-const; it only reads it.
+        status = PcRegisterSubdevice(deviceObject, const_cast<PWSTR>(name), port);
     }
     if (NT_SUCCESS(status)) {
         status = port->QueryInterface(IID_IUnknown, reinterpret_cast<PVOID*>(unknownPort));
@@ -166,10 +167,10 @@ NTSTATUS InstallSubdevices(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN unkno
 {
     PUNKNOWN unknownTopology = nullptr;
     PUNKNOWN unknownWave = nullptr;
-    NTSTATUS status = InstallSubdevice(deviceObject, irp, u"Topology", CLSID_PortTopology, CreateMiniportTopology,
+    NTSTATUS status = InstallSubdevice(deviceObject, irp, WIDE("Topology"), CLSID_PortTopology, CreateMiniportTopology,
                                        unknownAdapter, resourceList, &unknownTopology);
     if (NT_SUCCESS(status)) {
-        status = InstallSubdevice(deviceObject, irp, u"Wave", CLSID_PortWaveCyclic, CreateMiniportWave,
+        status = InstallSubdevice(deviceObject, irp, WIDE("Wave"), CLSID_PortWaveCyclic, CreateMiniportWave,
                                   unknownAdapter, resourceList, &unknownWave);
     }
     if (unknownTopology && unknownWave) {
@@ -187,7 +188,7 @@ NTSTATUS InstallSubdevices(PDEVICE_OBJECT deviceObject, PIRP irp, PUNKNOWN unkno
     return status;
 }
 
-NTSTATUS StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resourceList)
+NTSTATUS NTAPI StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resourceList)
 {
     NTSTATUS status = CheckWaveCyclicPort();
     if (!NT_SUCCESS(status)) {
@@ -202,7 +203,7 @@ NTSTATUS StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resour
         EnterAdapter(adapterCommon, deviceObject);
 
         ULONG sensauraEnable = 0;
-        adapterCommon->ReadSetting(u"SensauraEnable", &sensauraEnable);
+        adapterCommon->ReadSetting(WIDE("SensauraEnable"), &sensauraEnable);
         adapterCommon->GetHardware()->sensauraEnable = sensauraEnable != 0;
 
         status = InstallSubdevices(deviceObject, irp, unknownAdapter, resourceList);
@@ -219,7 +220,7 @@ NTSTATUS StartDevice(PDEVICE_OBJECT deviceObject, PIRP irp, PRESOURCELIST resour
 
 // A card whose device stops or goes away leaves the control device's table first,
 // so that no request reaches an adapter whose hardware is gone.
-NTSTATUS DispatchPnp(PDEVICE_OBJECT deviceObject, PIRP irp)
+NTSTATUS NTAPI DispatchPnp(PDEVICE_OBJECT deviceObject, PIRP irp)
 {
     switch (IoGetCurrentIrpStackLocation(irp)->MinorFunction) {
     case IRP_MN_STOP_DEVICE:
@@ -231,14 +232,14 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT deviceObject, PIRP irp)
     return PcDispatchIrp(deviceObject, irp);
 }
 
-NTSTATUS AddDevice(PDRIVER_OBJECT driverObject, PDEVICE_OBJECT physicalDeviceObject)
+NTSTATUS NTAPI AddDevice(PDRIVER_OBJECT driverObject, PDEVICE_OBJECT physicalDeviceObject)
 {
     return PcAddAdapterDevice(driverObject, physicalDeviceObject, StartDevice, MAX_MINIPORTS, 0);
 }
 
 } // namespace
 
-extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath)
+extern "C" NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath)
 {
     InitializeAdapterTable();
     g_Adapters.wdmIndex = FindWdmIndex();

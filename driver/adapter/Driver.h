@@ -31,4 +31,4 @@ extern ADAPTER_TABLE g_Adapters;
 // requests by this pointer.
 extern PDEVICE_OBJECT g_ControlDevice;
 
-extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath);
+extern "C" NTSTATUS NTAPI DriverEntry(PDRIVER_OBJECT driverObject, PUNICODE_STRING registryPath);

@@ -8,7 +8,7 @@
 namespace {
 
 constexpr ULONG PEAK_METER_REPLY_BYTES = ICEAPI_PEAK_METER_COUNT * sizeof(ULONG);
-constexpr WCHAR SENSAURA_ENABLE[] = u"SensauraEnable";
+constexpr WCHAR SENSAURA_ENABLE[] = WIDE("SensauraEnable");
 constexpr ULONG AC97_LAST_REGISTER = 0x7E;
 
 struct REQUEST {
@@ -166,7 +166,9 @@ NTSTATUS CardRequest(const REQUEST& request)
         card.Adapter()->ReportNodeChanges();
         return CompleteWithRecord(request, status, record);
     }
-    ReadState(*hardware, request.code, &record.value);
+    ULONG value = record.value;
+    ReadState(*hardware, request.code, &value);
+    record.value = value;
     return CompleteWithRecord(request, STATUS_SUCCESS, record);
 }
 

@@ -357,7 +357,7 @@ void CMiniportTopology::ReportNodeChanges()
 
 // ---- Property handlers ----------------------------------------------------------------
 
-NTSTATUS CMiniportTopology::PropertyHandlerVolume(PPCPROPERTY_REQUEST request)
+NTSTATUS NTAPI CMiniportTopology::PropertyHandlerVolume(PPCPROPERTY_REQUEST request)
 {
     const ULONG node = request->Node;
     if (node >= TOPO_NODE_COUNT) {
@@ -414,7 +414,7 @@ NTSTATUS CMiniportTopology::PropertyHandlerVolume(PPCPROPERTY_REQUEST request)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CMiniportTopology::PropertyHandlerMute(PPCPROPERTY_REQUEST request)
+NTSTATUS NTAPI CMiniportTopology::PropertyHandlerMute(PPCPROPERTY_REQUEST request)
 {
     const ULONG node = request->Node;
     if (node >= TOPO_NODE_COUNT || !(request->Verb & (KSPROPERTY_TYPE_GET | KSPROPERTY_TYPE_SET)) ||
@@ -456,7 +456,7 @@ NTSTATUS CMiniportTopology::PropertyHandlerMute(PPCPROPERTY_REQUEST request)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CMiniportTopology::PropertyHandlerMux(PPCPROPERTY_REQUEST request)
+NTSTATUS NTAPI CMiniportTopology::PropertyHandlerMux(PPCPROPERTY_REQUEST request)
 {
     if (request->PropertyItem->Id != KSPROPERTY_AUDIO_MUX_SOURCE || request->Node != TOPO_NODE_RECORD_MUX) {
         return STATUS_INVALID_PARAMETER;
@@ -503,7 +503,7 @@ NTSTATUS CMiniportTopology::PropertyHandlerMux(PPCPROPERTY_REQUEST request)
     return STATUS_SUCCESS;
 }
 
-NTSTATUS CMiniportTopology::PropertyHandlerCpuResources(PPCPROPERTY_REQUEST request)
+NTSTATUS NTAPI CMiniportTopology::PropertyHandlerCpuResources(PPCPROPERTY_REQUEST request)
 {
     if (request->Node == PCFILTER_NODE || !(request->Verb & KSPROPERTY_TYPE_GET)) {
         return STATUS_INVALID_DEVICE_REQUEST;

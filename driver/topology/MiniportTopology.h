@@ -133,10 +133,10 @@ public:
     STDMETHODIMP_(NTSTATUS) Init(PUNKNOWN unknownAdapter, PRESOURCELIST resourceList, PPORTTOPOLOGY port) override;
 
     // Property handlers of the node automation tables.
-    static NTSTATUS PropertyHandlerVolume(PPCPROPERTY_REQUEST request);
-    static NTSTATUS PropertyHandlerMute(PPCPROPERTY_REQUEST request);
-    static NTSTATUS PropertyHandlerMux(PPCPROPERTY_REQUEST request);
-    static NTSTATUS PropertyHandlerCpuResources(PPCPROPERTY_REQUEST request);
+    static NTSTATUS NTAPI PropertyHandlerVolume(PPCPROPERTY_REQUEST request);
+    static NTSTATUS NTAPI PropertyHandlerMute(PPCPROPERTY_REQUEST request);
+    static NTSTATUS NTAPI PropertyHandlerMux(PPCPROPERTY_REQUEST request);
+    static NTSTATUS NTAPI PropertyHandlerCpuResources(PPCPROPERTY_REQUEST request);
 
     // Tells subscribers about every node whose value now differs from what they were
     // last told, whoever changed it (a client, the control device, a settings load,

@@ -318,7 +318,7 @@ struct SLOT_RELEASE {
     CMiniportWaveStream* stream;
 };
 
-NTSTATUS ClearSlotSynchronized(PINTERRUPTSYNC, PVOID context)
+NTSTATUS NTAPI ClearSlotSynchronized(PINTERRUPTSYNC, PVOID context)
 {
     auto* release = static_cast<SLOT_RELEASE*>(context);
     if (*release->entry == release->stream) {
@@ -368,7 +368,7 @@ STDMETHODIMP_(void) CMiniportWave::PowerChangeNotify(POWER_STATE newState)
 
 // ---- Interrupt --------------------------------------------------------------------------------
 
-NTSTATUS CMiniportWave::InterruptServiceRoutine(PINTERRUPTSYNC interruptSync, PVOID context)
+NTSTATUS NTAPI CMiniportWave::InterruptServiceRoutine(PINTERRUPTSYNC interruptSync, PVOID context)
 {
     UNREFERENCED_PARAMETER(interruptSync);
     auto* miniport = static_cast<CMiniportWave*>(context);
@@ -460,7 +460,7 @@ NTSTATUS CMiniportWave::ServiceInterrupt()
     return result;
 }
 
-VOID CMiniportWave::DpcRoutine(PKDPC dpc, PVOID context, PVOID argument1, PVOID argument2)
+VOID NTAPI CMiniportWave::DpcRoutine(PKDPC dpc, PVOID context, PVOID argument1, PVOID argument2)
 {
     UNREFERENCED_PARAMETER(dpc);
     UNREFERENCED_PARAMETER(argument1);

@@ -60,13 +60,13 @@ public:
     NTSTATUS ValidateFormat(BOOLEAN capture, PKSDATAFORMAT format);
 
     // Property handlers of the automation tables.
-    static NTSTATUS PropertyHandlerComponentId(PPCPROPERTY_REQUEST request);
-    static NTSTATUS PropertyHandlerChannelConfig(PPCPROPERTY_REQUEST request);
+    static NTSTATUS NTAPI PropertyHandlerComponentId(PPCPROPERTY_REQUEST request);
+    static NTSTATUS NTAPI PropertyHandlerChannelConfig(PPCPROPERTY_REQUEST request);
 
     // Registered on the interrupt sync (context: the miniport), and the DPC that
     // completes the ASIO notification (context: the adapter).
-    static NTSTATUS InterruptServiceRoutine(PINTERRUPTSYNC interruptSync, PVOID context);
-    static VOID DpcRoutine(PKDPC dpc, PVOID context, PVOID argument1, PVOID argument2);
+    static NTSTATUS NTAPI InterruptServiceRoutine(PINTERRUPTSYNC interruptSync, PVOID context);
+    static VOID NTAPI DpcRoutine(PKDPC dpc, PVOID context, PVOID argument1, PVOID argument2);
 
 private:
     friend class CMiniportWaveStream;

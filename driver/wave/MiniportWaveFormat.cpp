@@ -238,7 +238,7 @@ NTSTATUS CMiniportWave::SetChannelConfig(ULONG mask)
 }
 
 // Serves both ids of the DAC node: each carries a speaker mask.
-NTSTATUS CMiniportWave::PropertyHandlerChannelConfig(PPCPROPERTY_REQUEST request)
+NTSTATUS NTAPI CMiniportWave::PropertyHandlerChannelConfig(PPCPROPERTY_REQUEST request)
 {
     if (!(request->Verb & KSPROPERTY_TYPE_SET) || !request->Value) {
         return STATUS_INVALID_PARAMETER;
@@ -253,7 +253,7 @@ NTSTATUS CMiniportWave::PropertyHandlerChannelConfig(PPCPROPERTY_REQUEST request
 
 // The board's identity for the 3D-audio component, which only listens while 3D
 // sound is on.
-NTSTATUS CMiniportWave::PropertyHandlerComponentId(PPCPROPERTY_REQUEST request)
+NTSTATUS NTAPI CMiniportWave::PropertyHandlerComponentId(PPCPROPERTY_REQUEST request)
 {
     const CHardware* hardware = MiniportOf(request)->hardware;
     if (!hardware || !hardware->sensauraEnable) {

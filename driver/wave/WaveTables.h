@@ -24,10 +24,13 @@ inline constexpr ULONG WAVE_NODE_COUNT = 3;
 
 inline constexpr ULONG WAVE_RENDER_RANGE_COUNT = 9;
 
-// AC-3 data carried over S/PDIF (wave format tag 0x0092).
-inline constexpr USHORT WAVE_FORMAT_DOLBY_AC3_SPDIF = 0x0092;
-DEFINE_GUID(KSDATAFORMAT_SUBTYPE_DOLBY_AC3_SPDIF, 0x00000092, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38,
-            0x9B, 0x71);
+// AC-3 data carried over S/PDIF (wave format tag WAVE_FORMAT_DOLBY_AC3_SPDIF),
+// which older kernel-streaming headers do not name.
+#ifndef STATIC_KSDATAFORMAT_SUBTYPE_DOLBY_AC3_SPDIF
+#define STATIC_KSDATAFORMAT_SUBTYPE_DOLBY_AC3_SPDIF \
+    0x00000092, 0x0000, 0x0010, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71
+DEFINE_GUID_FROM_STATIC(KSDATAFORMAT_SUBTYPE_DOLBY_AC3_SPDIF);
+#endif
 
 // The full filter, and the reduced one the oldest WDM levels get with 3D sound on
 // (the AC-3 pin connected to nothing).

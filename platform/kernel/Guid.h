@@ -26,3 +26,10 @@ inline bool operator==(REFGUID a, REFGUID b) { return IsEqualGUID(a, b); }
 
 #define DEFINE_GUID(name, l, w1, w2, b1, b2, b3, b4, b5, b6, b7, b8) \
     inline constexpr GUID name = {l, w1, w2, {b1, b2, b3, b4, b5, b6, b7, b8}}
+
+// A GUID's value as a brace-less initializer list, for tables built at compile
+// time: STATIC_<name> is defined for the GUIDs that such tables hold by value,
+// and DEFINE_GUID_FROM_STATIC(name) defines the GUID from it.
+#define STATICGUIDOF(guid) STATIC_##guid
+#define DEFINE_GUID_FROM_STATIC(name) DEFINE_GUID_FROM_LIST(name, STATIC_##name)
+#define DEFINE_GUID_FROM_LIST(name, ...) DEFINE_GUID(name, __VA_ARGS__)

@@ -99,7 +99,13 @@ inline constexpr KIRQL DISPATCH_LEVEL = 2;
 inline constexpr KIRQL HIGH_LEVEL = 31;
 
 // ---- Helper macros --------------------------------------------------------------
+// The platform's calling convention of kernel routines and callbacks (stdcall on
+// x86); one convention here.
+#define NTAPI
 #define UNREFERENCED_PARAMETER(P) ((void)(P))
+// Wide string literal of WCHAR's type: char16_t here, where wchar_t has 32 bits;
+// wchar_t in the kernel build, as on the platform.
+#define WIDE(s) u##s
 #define PAGED_CODE() ((void)0)
 // Debug output of the platform; this system keeps no log.
 #define KdPrint(args) ((void)0)

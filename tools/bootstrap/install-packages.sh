@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the three builds and their test runs need, and only
-# those that are missing, so that a second run costs nothing.
+# Installs the Debian packages the builds and their test runs need, and only
+# those that are missing, so that a second run costs nothing. (The kernel presets
+# need the cross binutils' dlltool and python3 for the image tools.)
 set -euo pipefail
 
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
+  binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3
   wine64 wine xvfb xauth
   libasound2-dev alsa-utils
 )
