@@ -1,4 +1,5 @@
 #include "driver/topology/TopologyTables.h"
+#include "driver/adapter/GuidValue.h"
 
 namespace {
 
@@ -37,9 +38,10 @@ DEFINE_PCAUTOMATION_TABLE_PROP(AUTOMATION_MUX, MUX_PROPERTIES);
 // Mutable only because the pin descriptor's range list is of non-const pointers.
 // By value, from the GUIDs' value lists: the platform's GUIDs are objects defined
 // elsewhere, and copying them would need code at load time.
-KSDATARANGE ANALOG_BRIDGE_RANGE = {{sizeof(KSDATARANGE), 0, 0, 0, {STATICGUIDOF(KSDATAFORMAT_TYPE_AUDIO)},
-                                    {STATICGUIDOF(KSDATAFORMAT_SUBTYPE_ANALOG)},
-                                    {STATICGUIDOF(KSDATAFORMAT_SPECIFIER_NONE)}}};
+KSDATARANGE ANALOG_BRIDGE_RANGE = {{sizeof(KSDATARANGE), 0, 0, 0,
+                                    GUID_VALUE(STATICGUIDOF(KSDATAFORMAT_TYPE_AUDIO)),
+                                    GUID_VALUE(STATICGUIDOF(KSDATAFORMAT_SUBTYPE_ANALOG)),
+                                    GUID_VALUE(STATICGUIDOF(KSDATAFORMAT_SPECIFIER_NONE))}};
 
 constexpr VOLUME_RANGE AC97_RANGE = {AC97_VOLUME_MIN, TOPO_VOLUME_MAX, AC97_VOLUME_STEP};
 constexpr VOLUME_RANGE DAC_RANGE = {DAC_VOLUME_MIN, TOPO_VOLUME_MAX, DAC_VOLUME_STEP};
