@@ -111,4 +111,23 @@ TEST(VersionResource, EveryBinaryCarriesTheProjectVersion)
     }
 }
 
+// The mixer's information page reads the driver's version where an installation
+// puts it: the Wine prefix's set-up copies the built krv5.sys there.
+TEST(VersionResource, TheInstalledDriverCarriesTheProjectVersion)
+{
+    char windows[MAX_PATH];
+    ASSERT_NE(0u, GetWindowsDirectoryA(windows, sizeof windows));
+    const std::string path = std::string(windows) + "\\system32\\drivers\\KRV5.SYS";
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "no " << path << " (the kernel-x64 preset is not built)";
+    }
+    const VersionInfo info(path);
+    ASSERT_TRUE(info.Found());
+    EXPECT_EQ(DWORD(MAKELONG(KRV5_VERSION_MINOR, KRV5_VERSION_MAJOR)), info.Fixed()->dwFileVersionMS);
+    EXPECT_EQ(DWORD(MAKELONG(KRV5_VERSION_TWEAK, KRV5_VERSION_PATCH)), info.Fixed()->dwFileVersionLS);
+    EXPECT_EQ(DWORD(VFT_DRV), info.Fixed()->dwFileType);
+    EXPECT_EQ(DWORD(VFT2_DRV_SOUND), info.Fixed()->dwFileSubtype);
+    EXPECT_EQ("krv5.sys", info.String("OriginalFilename"));
+}
+
 } // namespace

@@ -55,6 +55,10 @@ dump() {
 bin="$work/Program Files/KRV5"
 mkdir -p "$bin"
 : >"$bin/AsioKRV5.dll"
+# A driver file of its own, so that the test does not depend on a kernel build.
+driver=$work/krv5.sys
+echo "planted driver $$" >"$driver"
+installed_driver=$WINEPREFIX/drive_c/windows/system32/drivers/krv5.sys
 wine winepath -w "$bin" </dev/null >"$work/win" 2>/dev/null
 win_bin=$(tr -d '\r' <"$work/win" | head -n1)
 [ -n "$win_bin" ] || { echo "winepath named nothing for $bin" >&2; exit 1; }
@@ -69,8 +73,9 @@ trap cleanup EXIT
 reg add "$other_asio" /v Description /d Other /f || fail "cannot plant $other_asio"
 reg add "$other_app" /v Path /d 'C:\other' /f || fail "cannot plant $other_app"
 
-run_tool "$script" "$bin"
+run_tool "$script" --driver "$driver" "$bin"
 expect 0 "registered KRV5 Asio" "registering a folder"
+cmp -s "$driver" "$installed_driver" || fail "the driver file is not in system32\\drivers"
 check_value "$class_key" "" "KRV5 Asio"
 check_value "$class_key\\InprocServer32" "" "$win_bin\\AsioKRV5.dll"
 check_value "$class_key\\InprocServer32" ThreadingModel Apartment
@@ -80,8 +85,9 @@ check_value "$app_key" "" "$win_bin\\KRV5Mixer.exe"
 check_value "$app_key" Path "$win_bin"
 
 first=$(dump)
-run_tool "$script" "$bin"
+run_tool "$script" --driver "$driver" "$bin"
 expect 0 "registered KRV5 Asio" "registering the folder again"
+cmp -s "$driver" "$installed_driver" || fail "a second registration changed the driver file"
 [ "$(dump)" = "$first" ] || fail "a second registration changed the keys: $(diff <(echo "$first") "$work/dump")"
 
 # Refusals leave the registration as it was.
@@ -96,12 +102,15 @@ run_tool "$script" --bogus "$bin"
 expect 2 "unknown option '--bogus'" "an unknown option"
 run_tool "$script" "$bin" "$bin"
 expect 2 "only one BIN_DIR" "two folders"
+run_tool "$script" --driver "$work/no-such.sys" "$bin"
+expect 1 "no driver file" "a missing driver file"
 run_tool "$script" --help
 expect 0 "usage:" "--help"
 [ "$(dump)" = "$first" ] || fail "a refused run changed the keys"
 
 run_tool "$script" --remove
 expect 0 "removed KRV5 Asio" "--remove"
+[ -e "$installed_driver" ] && fail "krv5.sys is still in system32\\drivers after --remove"
 for key in "$class_key" "$asio_key" "$app_key"; do
   reg query "$key" && fail "$key is still there after --remove"
 done
