@@ -6,7 +6,10 @@
 #   win32      - the deliverables and tools, build only (this machine cannot start
 #                32-bit Windows programs; the tests are built and run in win64)
 #   kernel-x86, kernel-x64 - krv5.sys as a Windows kernel-mode driver, and the
-#                checks of its image
+#                checks of its image (built before win64, whose Wine prefix gets
+#                the x64 driver as an installation would)
+#   package    - once win32, win64 and both kernel presets are built: the archives
+#                dist/krv5-VERSION-x86.zip and -x64.zip, checked as they are made
 # Installs missing Debian packages first. Exits non-zero when anything fails.
 set -uo pipefail
 
@@ -31,7 +34,7 @@ while [ $# -gt 0 ]; do
     *) echo "test-all: unknown argument '$1'" >&2; usage >&2; exit 2 ;;
   esac
 done
-[ ${#presets[@]} -gt 0 ] || presets=(host fuzz win64 win32 kernel-x86 kernel-x64)
+[ ${#presets[@]} -gt 0 ] || presets=(host fuzz kernel-x86 kernel-x64 win64 win32)
 
 step() { printf '\n== %s ==\n' "$*"; }
 
@@ -73,6 +76,7 @@ register_package() {
 
 log=$(mktemp)
 failed_steps=()
+built=" "
 for preset in "${presets[@]}"; do
   start=$SECONDS
   step "$preset: configure and build"
@@ -80,6 +84,7 @@ for preset in "${presets[@]}"; do
     failed_steps+=("$preset build")
     continue
   fi
+  built+="$preset "
   if [ "$preset" = win32 ]; then
     echo "$preset: built in $((SECONDS - start)) s (not run: 32-bit Windows programs cannot start here)"
     continue
@@ -95,6 +100,18 @@ for preset in "${presets[@]}"; do
   [ "${PIPESTATUS[0]}" -eq 0 ] || failed_steps+=("$preset tests")
   echo "$preset: $((SECONDS - start)) s"
 done
+
+# The archives need the four Windows presets of this run; a run of fewer skips them.
+step "package"
+missing=()
+for preset in win32 kernel-x86 win64 kernel-x64; do
+  [[ "$built" == *" $preset "* ]] || missing+=("$preset")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "package: not made (not built in this run: ${missing[*]})"
+elif ! python3 tools/package/make-package.py --list; then
+  failed_steps+=("package")
+fi
 
 passed=0
 failed=0
