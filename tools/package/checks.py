@@ -1,8 +1,9 @@
 """Checks of krv5.inf against itself and against the sources it must agree with:
 the board table (common/BoardModels.h), the pin name table (common/PinNames.h),
-the driver's own name identifiers (driver/topology/MiniportTopology.h) and the
-ASIO driver's class (asio/AsioInterface.h). Each check returns texts naming what
-is wrong; an empty list means the INF is sound. Standard library only."""
+the driver's own name identifiers (driver/topology/MiniportTopology.h), the
+ASIO driver's class (asio/AsioInterface.h) and the mixer device's name that the
+mixer program opens (mixer/model/win32/WindowsCardModel.h). Each check returns
+texts naming what is wrong; an empty list means the INF is sound. Standard library only."""
 
 import os
 import re
@@ -65,9 +66,12 @@ class Facts:
         self.asio_clsid = _guid(clsid.groups()) if clsid else None
         name = re.search(r"kAsioDriverName\[\]\s*=\s*\"([^\"]+)\"", asio)
         self.asio_name = name.group(1) if name else None
+        mixer = re.search(r"kCardMixerDevice\[\]\s*=\s*\"([^\"]+)\"",
+                          _read(root, "mixer/model/win32/WindowsCardModel.h"))
+        self.mixer_device = mixer.group(1) if mixer else None
         for what, value in (("board models", self.boards), ("pin names", self.pin_names),
                             ("own name identifiers", self.own_names), ("ASIO class", self.asio_clsid),
-                            ("ASIO driver name", self.asio_name)):
+                            ("ASIO driver name", self.asio_name), ("mixer device name", self.mixer_device)):
             if not value:
                 raise InfError("found no %s in the sources under %s" % (what, root))
 
@@ -231,7 +235,7 @@ def _add_reg(inf, install):
     return found
 
 
-def check_interfaces(inf):
+def check_interfaces(inf, facts):
     errors = []
     for _, install in _install_sections(inf):
         categories = {}
@@ -244,8 +248,10 @@ def check_interfaces(inf):
             values = {(e[0].upper(), e[2].lower()): e[4] for e in entries}
             if values.get(("HKR", "clsid"), "").upper() != PROXY_CLSID:
                 errors.append("interface %s of [%s] does not name the KS proxy as its CLSID" % (fields[1], install))
-            if not values.get(("HKR", "friendlyname")):
-                errors.append("interface %s of [%s] has no FriendlyName" % (fields[1], install))
+            # The audio stack names the card's wave and mixer devices after it.
+            if values.get(("HKR", "friendlyname")) != facts.mixer_device:
+                errors.append("interface %s of [%s] is named %r, the mixer program opens %r" % (
+                    fields[1], install, values.get(("HKR", "friendlyname")), facts.mixer_device))
         if categories != SUBDEVICE_CATEGORIES:
             errors.append("[%s.Interfaces] registers %s, the subdevices are %s" % (
                 install, sorted((k, sorted(v)) for k, v in categories.items()),
@@ -318,10 +324,9 @@ def check_asio(inf, facts):
 
 def check(inf, facts):
     errors = []
-    for step in (check_structure, check_version, check_files, check_platforms_agree, check_interfaces,
-                 check_service):
+    for step in (check_structure, check_version, check_files, check_platforms_agree, check_service):
         errors += step(inf)
-    for step in (check_models, check_driver_registry, check_asio):
+    for step in (check_models, check_interfaces, check_driver_registry, check_asio):
         errors += step(inf, facts)
     return errors
 

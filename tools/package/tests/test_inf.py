@@ -77,6 +77,8 @@ class TheInf(unittest.TestCase):
                                                        "[KRV5.Interface.Topology]",
                                                        "HKR,,FriendlyName,,%KRV5.DeviceName%\n\n[KRV5.Interface.Topology]"),
              "interface Wave of [KRV5.Device.NTx86] does not name the KS proxy"),
+            ("the devices named otherwise", planted('KRV5.DeviceName     = "Vantrel Wave"', 'KRV5.DeviceName     = "Vantrel"'),
+             "interface Topology of [KRV5.Device.NTamd64] is named 'Vantrel', the mixer program opens 'Vantrel Wave'"),
             ("a service started at boot", planted("StartType     = 3", "StartType     = 0"),
              "[KRV5.Service] StartType is '0', expected '3'"),
             ("the settings key missing", planted("HKR,Settings,,0x00000010", ""),
