@@ -53,6 +53,8 @@ public:
     CKRV5Sheet* Sheet() const { return m_sheet.get(); }
     const CControlPanelSettings& Settings() const { return m_settings; }
     CKRv5Api& ControlLibrary() { return m_api; }
+    // The card's board once start-up has found it; null before and for an unknown one.
+    const BoardModel* Board() const { return m_board ? &*m_board : nullptr; }
 
 protected:
     // The seams a test replaces: the few messages the program shows, the card model
