@@ -78,3 +78,17 @@
 #define IDC_LOAD_SETTINGS           1079
 #define IDC_SAVE_SETTINGS           1080
 #define IDS_TASKBAR_ICON            1085
+
+// The mixer-bound pages: their dialogs, and per column i (0 to 5, left to right) the
+// volume strip's placeholder, the name label, the mute button (playback and Sources
+// pages) and the record select button (Record page). The group boxes are 1013, 1014
+// and 1022 above; the Record page's group box shares its id with the first mute
+// button of the other pages.
+#define IDD_PAGE_PLAYBACK_5_1       102
+#define IDD_PAGE_SOURCES            107
+#define IDD_PAGE_RECORD             108
+#define IDD_PAGE_PLAYBACK_7_1       154
+#define IDC_COLUMN_STRIP            1000
+#define IDC_COLUMN_LABEL            1007
+#define IDC_COLUMN_SELECT           1016
+#define IDC_COLUMN_MUTE             1022
