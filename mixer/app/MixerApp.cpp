@@ -5,7 +5,7 @@
 #include "mixer/model/KRV5Mixer.h"
 #include "mixer/model/win32/MessageBoxMessages.h"
 #include "mixer/model/win32/WindowsCardModel.h"
-#include "mixer/pages/LineMap.h"
+#include "mixer/pages/CardModelOpening.h"
 #include "mixer/resources/Resource.h"
 
 #include <commctrl.h>
@@ -15,17 +15,6 @@ IMPLEMENT_DYNAMIC(CMixerApp, CWinApp)
 namespace {
 
 CMixerApp* g_mixerApp = nullptr;
-
-// The line names the card model writes come from the platform's own string loading,
-// in the thread's language.
-std::optional<std::string> LoadLineName(int textId)
-{
-    char text[64];
-    if (::LoadStringA(::GetModuleHandleA(nullptr), static_cast<UINT>(textId), text, sizeof text) <= 0) {
-        return std::nullopt;
-    }
-    return std::string(text);
-}
 
 } // namespace
 
@@ -90,6 +79,7 @@ BOOL CMixerApp::InitInstance()
 
 bool CMixerApp::IsOnlyInstance()
 {
+    ::SetLastError(ERROR_SUCCESS);
     m_instanceSemaphore = ::CreateSemaphoreA(nullptr, 0, 1, m_applicationName);
     return m_instanceSemaphore != nullptr && ::GetLastError() != ERROR_ALREADY_EXISTS;
 }
@@ -110,12 +100,7 @@ bool CMixerApp::FindCard()
 
 bool CMixerApp::OpenCardModel()
 {
-    if (!m_model->Open(krv5model::kCardMixerDevice, 0, 0)) {
-        return false;
-    }
-    const krv5pages::Board board = krv5pages::BoardFromSubsystem(m_subsystemId);
-    krv5pages::NameLines(*m_model, krv5pages::LineMap(board, m_sound3dAtStart != 0), LoadLineName);
-    return true;
+    return krv5pages::OpenCardModel(*m_model, *this);
 }
 
 bool CMixerApp::FindBoard()
