@@ -98,6 +98,9 @@ if [ "$mixer" -eq 1 ]; then
     exit 0
   fi
   # No display to show it on: a private one, and the mixer's window as a picture.
+  # Wine's processes of the prefix keep the display they started on: the ones still
+  # running from before (on a display since gone) end first.
+  timeout 60 wineserver -w
   shots=$top/build/run-card
   mkdir -p "$shots" || exit 1
   shot=mixer-${board//./}.png
@@ -114,6 +117,7 @@ if [ "$mixer" -eq 1 ]; then
   (cd "$shots" && wine "$win/window-probe.exe" shot --close "$title" "$shot" </dev/null)
   shot_rc=$?
   wait $mixer_pid
+  timeout 60 wineserver -w
   if [ $shot_rc -ne 0 ]; then
     echo "run-card: the mixer showed no window (see the card host's log below)" >&2
     exit 1

@@ -239,6 +239,7 @@ int BareSheet()
     if (sheet == nullptr) {
         return 1;
     }
+    ::ShowWindow(sheet, SW_SHOW); // made hidden, as the mixer's sheet is
     MSG msg;
     while (::IsWindow(sheet) && ::GetMessageA(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == WM_CLOSE && msg.hwnd == sheet) {
