@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # The package's main job on this machine: a simulated Vantrel 7.1 Harbor card with
-# the krv5 driver running on it, shown through krv5ctl. Installs what is missing,
-# builds the card host (bench preset, optimised) and the Windows package, and registers the package in the
+# the krv5 driver running on it, shown through krv5ctl and the mixer program
+# KRV5Mixer.exe under Wine. Installs what is missing, builds the card host (bench
+# preset, optimised) and the Windows package, and registers the package in the
 # project's Wine prefix first.
 #
-# Interactive: keeps the card running until Ctrl-C, so that krv5ctl (or KRV5Api
-# programs under Wine) can reach it from another terminal. Not on a terminal (or
-# with --once): shows the card and stops it again.
+# The mixer opens on the user's display when DISPLAY names one that answers; closing
+# it stops the card. Without a display it runs on a private Xvfb, its window is
+# written to build/run-card/mixer-BOARD.png and it is closed again.
+# With --no-mixer: on a terminal the card runs until Ctrl-C, so that krv5ctl (or
+# KRV5Api programs under Wine) can reach it from another terminal; not on a terminal
+# (or with --once) the card is shown and stopped again.
 set -uo pipefail
 
 usage() {
   cat <<'USAGE'
-usage: tools/run-card.sh [--once] [--board 7.1|5.1] [--listen HOST:PORT] [--settings FILE] [krv5-card options]
-  --once        show the card and stop (the default when not on a terminal)
+usage: tools/run-card.sh [--no-mixer] [--once] [--board 7.1|5.1] [--listen HOST:PORT] [--settings FILE] [krv5-card options]
+  --no-mixer    show the card through krv5ctl only, without the mixer program
+  --once        with --no-mixer: show the card and stop (the default when not on a terminal)
   other options are passed to krv5-card (see build/bench/bin/krv5-card --help)
 USAGE
 }
@@ -22,10 +27,14 @@ cd "$top"
 
 once=0
 [ -t 0 ] || once=1
+mixer=1
+board=7.1
 card_args=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --once) once=1; shift ;;
+    --no-mixer) mixer=0; shift ;;
+    --board) board=${2:?--board needs a value}; card_args+=("$1" "$2"); shift 2 ;;
     -h|--help) usage; exit 0 ;;
     # Every option of krv5-card takes a value; krv5-card itself judges both.
     --*) card_args+=("$1" "${2:?$1 needs a value}"); shift 2 ;;
@@ -79,6 +88,45 @@ done
 printf '%-14s ' "front volume"; "$bin/krv5ctl" get out-volume front left
 echo
 "$bin/krv5ctl" board
+
+if [ "$mixer" -eq 1 ]; then
+  export WINEPREFIX=${WINEPREFIX:-$top/build/wine-prefix}
+  export WINEDEBUG=${WINEDEBUG:--all}
+  win=$top/build/win64/bin
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
+    echo
+    echo "== the mixer (KRV5Mixer.exe) on $DISPLAY; closing it stops the card =="
+    wine "$win/KRV5Mixer.exe" </dev/null
+    exit 0
+  fi
+  # No display to show it on: a private one, and the mixer's window as a picture.
+  # Wine's processes of the prefix keep the display they started on: the ones still
+  # running from before (on a display since gone) end first.
+  timeout 60 wineserver -w
+  shots=$top/build/run-card
+  mkdir -p "$shots" || exit 1
+  shot=mixer-${board//./}.png
+  case "$board" in 5.1) title="Vantrel 5.1 Tundra" ;; *) title="Vantrel 7.1 Harbor" ;; esac
+  exec 3< <(Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp 2>/dev/null)
+  xvfb_pid=$!
+  read -r -t 30 display <&3 || { echo "run-card: Xvfb did not start" >&2; exit 1; }
+  trap 'kill $xvfb_pid 2>/dev/null; kill -TERM $card_pid 2>/dev/null; wait $card_pid 2>/dev/null; cat "$log"; rm -f "$log"' EXIT
+  export DISPLAY=:$display
+  echo
+  echo "== the mixer (KRV5Mixer.exe) on a private display ($DISPLAY): writing its window =="
+  wine "$win/KRV5Mixer.exe" </dev/null &
+  mixer_pid=$!
+  (cd "$shots" && wine "$win/window-probe.exe" shot --close "$title" "$shot" </dev/null)
+  shot_rc=$?
+  wait $mixer_pid
+  timeout 60 wineserver -w
+  if [ $shot_rc -ne 0 ]; then
+    echo "run-card: the mixer showed no window (see the card host's log below)" >&2
+    exit 1
+  fi
+  echo "The mixer's window: $shots/$shot"
+  exit 0
+fi
 
 if [ "$once" -eq 0 ]; then
   echo

@@ -36,6 +36,12 @@
 #define IDS_BOARD_5_1               160
 #define IDS_BOARD_7_1               161
 
+// The program's icon and its notification-area menu with the menu's two commands.
+#define IDI_PROGRAM                 128
+#define IDR_TRAY_MENU               162
+#define ID_TRAY_SHOW                163
+#define ID_TRAY_EXIT                164
+
 // Control ids whose captions come from the string tables. 1085 is the text of the
 // task-bar check box, whose own control id has no text.
 #define IDC_PLAYBACK_GROUP          1013

@@ -9,7 +9,7 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix
   binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 python3
-  wine64 wine xvfb xauth
+  wine64 wine xvfb xauth x11-utils
   libasound2-dev alsa-utils
 )
 

@@ -168,7 +168,9 @@ int CALLBACK CPropertySheet::SheetCallback(HWND hWnd, UINT message, LPARAM lPara
         return 0;
     }
     if (message == PSCB_PRECREATE && lParam != 0 && sheet->m_dwStyle != static_cast<DWORD>(-1)) {
-        *TemplateStyle(lParam) = sheet->m_dwStyle;
+        // The font flag stays: it tells how the rest of the template is laid out.
+        DWORD* const style = TemplateStyle(lParam);
+        *style = sheet->m_dwStyle | (*style & DS_SETFONT);
     } else if (message == PSCB_INITIALIZED) {
         t_creatingSheet = nullptr;
         if (sheet->SubclassWindow(hWnd)) {

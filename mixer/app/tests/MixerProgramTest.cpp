@@ -1,0 +1,483 @@
+// The mixer program's start-up and main sheet against krv5-card under Wine: the board's
+// pages and title, the keys that switch pages, /minimize with and without the Run value,
+// the notification area, a second copy, the 3D-sound DirectSound defaults, the start-up
+// failures and what the registry holds afterwards. The application object runs in the
+// test's process with its message boxes, the shell's icon calls and its registry keys
+// (under a key of the test's own) caught; the second copy is the real KRV5Mixer.exe.
+//
+// The mixer interface keeps its card host for the life of a process, so a test that
+// needs another card runs in a process of its own (as ctest runs every test).
+#include "mixer/app/KRV5Sheet.h"
+#include "mixer/app/MixerApp.h"
+#include "mixer/app/tests/TestMediaDevice.h"
+#include "mixer/model/KRV5Mixer.h"
+#include "mixer/model/win32/NotificationWindow.h"
+#include "mixer/model/win32/Win32MixerInterface.h"
+#include "mixer/model/win32/WindowsCardModel.h"
+#include "mixer/pages/KRV5PagePlayback.h"
+#include "mixer/pages/KRV5PagePlayback7_1.h"
+#include "mixer/toolkit/CoolPropertyPage.h"
+
+#include <gtest/gtest.h>
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The card hosts of the test fixture, by their port's offset from the first.
+enum class CardHost { Harbor71 = 0, Tundra51 = 1, UnknownBoard = 2, None = 3 };
+
+
+std::string CardAddress(CardHost host)
+{
+    return "127.0.0.1:" + std::to_string(KRV5_TEST_CARD_PORT + static_cast<int>(host));
+}
+
+// The one card this process talks to; false when it already talks to another.
+bool UseCard(CardHost host)
+{
+    static std::string chosen;
+    const std::string address = CardAddress(host);
+    if (!chosen.empty() && chosen != address) {
+        return false;
+    }
+    chosen = address;
+    ::SetEnvironmentVariableA("KRV5_CARD", address.c_str());
+    _putenv_s("KRV5_CARD", address.c_str());
+    return true;
+}
+
+// The sheet with the shell's notification-icon calls noted instead of made.
+class RecordingSheet : public CKRV5Sheet {
+public:
+    using CKRV5Sheet::CKRV5Sheet;
+    std::vector<DWORD>* shellCalls = nullptr;
+
+protected:
+    BOOL NotifyShell(DWORD message, NOTIFYICONDATAA*) override
+    {
+        shellCalls->push_back(message);
+        return TRUE;
+    }
+};
+
+class RecordingMessages final : public krv5model::IMessageSink {
+public:
+    explicit RecordingMessages(std::vector<std::string>* shown) : m_shown(shown) {}
+    void Show(const std::string& text, krv5model::MessageIcon) override { m_shown->push_back(text); }
+
+private:
+    std::vector<std::string>* m_shown;
+};
+
+class TestApp : public CMixerApp {
+public:
+    TestApp(SettingsRoots roots, const char* commandLine) : CMixerApp(std::move(roots)), m_commandLine(commandLine)
+    {
+        m_lpCmdLine = m_commandLine.data();
+    }
+
+    struct Message {
+        std::string text;
+        UINT type;
+    };
+    std::vector<Message> messages;
+    std::vector<std::string> modelMessages;
+    std::vector<DWORD> shellCalls;
+    // Only the system's mixer, which does not list the card's device under Wine.
+    bool systemMixerOnly = false;
+
+protected:
+    void ShowMessage(LPCSTR text, UINT type) override { messages.push_back({text, type}); }
+    std::unique_ptr<krv5model::CKRV5Mixer> CreateCardModel(krv5model::ICardSettings* card) override
+    {
+        auto messages = std::make_unique<RecordingMessages>(&modelMessages);
+        if (systemMixerOnly) {
+            return std::make_unique<krv5model::CKRV5Mixer>(
+                std::make_unique<krv5model::Win32MixerInterface>(krv5model::SystemMixerFunctions()),
+                std::make_unique<krv5model::CNotificationWindow>(), std::move(messages), card, nullptr);
+        }
+        return krv5model::CreateWindowsCardModel(std::move(messages), card, nullptr);
+    }
+    std::unique_ptr<CKRV5Sheet> CreateSheet() override
+    {
+        auto sheet = std::make_unique<RecordingSheet>(*this, *Board(), Settings());
+        sheet->shellCalls = &shellCalls;
+        return sheet;
+    }
+
+private:
+    std::string m_commandLine;
+};
+
+// Runs what is queued; true when the program asked to end.
+bool Pump()
+{
+    bool quit = false;
+    MSG msg;
+    while (::PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            quit = true;
+            continue;
+        }
+        if (AfxGetApp() == nullptr || !AfxGetApp()->PreTranslateMessage(&msg)) {
+            ::TranslateMessage(&msg);
+            ::DispatchMessage(&msg);
+        }
+    }
+    return quit;
+}
+
+std::string WindowText(HWND window)
+{
+    char text[256] = {};
+    ::GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+std::vector<std::string> TabTitles(CKRV5Sheet& sheet)
+{
+    std::vector<std::string> titles;
+    CTabCtrl* const tabs = sheet.GetTabControl();
+    for (int i = 0; tabs != nullptr && i < tabs->GetItemCount(); ++i) {
+        char text[64] = {};
+        TCITEM item = {};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        tabs->GetItem(i, &item);
+        titles.emplace_back(text);
+    }
+    return titles;
+}
+
+class MixerProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* const info = ::testing::UnitTest::GetInstance()->current_test_info();
+        m_key = std::string("Software\\krv5-tests\\MixerProgram.") + info->name() + "-" +
+                std::to_string(::GetCurrentProcessId());
+        std::replace(m_key.begin(), m_key.end(), '/', '.');
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, m_key.c_str());
+        m_roots = {HKEY_CURRENT_USER, HKEY_CURRENT_USER, m_key + "\\"};
+    }
+    void TearDown() override
+    {
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, m_key.c_str());
+        ::RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\krv5-tests"); // only once it is empty
+    }
+
+    std::unique_ptr<TestApp> Start(CardHost host, const char* commandLine = "")
+    {
+        if (!UseCard(host)) {
+            return nullptr;
+        }
+        auto app = std::make_unique<TestApp>(m_roots, commandLine);
+        return app;
+    }
+
+    // Starts the app and runs what its start queued; false when start-up failed.
+    static bool Run(TestApp& app)
+    {
+        const BOOL started = app.InitInstance();
+        Pump();
+        return started != FALSE;
+    }
+
+    void SetRunValue() const
+    {
+        const std::string run = m_key + "\\" + RegistryNames::kRunKey;
+        const char command[] = "\"C:\\krv5\\KRV5Mixer.exe\" /minimize";
+        ASSERT_EQ(::RegSetKeyValueA(HKEY_CURRENT_USER, run.c_str(), "KRV5Mixer", REG_SZ, command, sizeof command),
+                  ERROR_SUCCESS);
+    }
+
+    std::optional<DWORD> StoredLanguage() const
+    {
+        DWORD value = 0;
+        DWORD size = sizeof value;
+        const std::string key = m_key + "\\" + RegistryNames::kControlPanelKey;
+        return ::RegGetValueA(HKEY_CURRENT_USER, key.c_str(), "Language", RRF_RT_REG_DWORD, nullptr, &value,
+                              &size) == ERROR_SUCCESS
+                   ? std::optional<DWORD>(value)
+                   : std::nullopt;
+    }
+
+    std::string m_key;
+    SettingsRoots m_roots;
+};
+
+#define START_OR_SKIP(app, ...)                                                                            \
+    auto app = Start(__VA_ARGS__);                                                                           \
+    if (app == nullptr) {                                                                                   \
+        GTEST_SKIP() << "this test needs another card than the process already uses: run it on its own"; \
+    }
+
+struct BoardCase {
+    CardHost host;
+    const char* title;
+    const CRuntimeClass* playbackPage;
+};
+
+class MixerProgramBoard : public MixerProgram, public ::testing::WithParamInterface<BoardCase> {};
+
+TEST_P(MixerProgramBoard, ShowsTheBoardsPlaybackPageFirstAndSwitchesPagesByKey)
+{
+    START_OR_SKIP(app, GetParam().host);
+    ASSERT_TRUE(Run(*app)) << (app->messages.empty() ? "" : app->messages[0].text)
+                           << (app->modelMessages.empty() ? "" : app->modelMessages[0])
+                           << (app->Sheet() != nullptr ? "the sheet's window was not made" : "");
+    CKRV5Sheet& sheet = *app->Sheet();
+    EXPECT_EQ(app->m_pMainWnd, &sheet);
+    EXPECT_EQ(WindowText(sheet.m_hWnd), GetParam().title);
+    EXPECT_TRUE(::IsWindowVisible(sheet.m_hWnd));
+    EXPECT_FALSE(::IsIconic(sheet.m_hWnd));
+    EXPECT_FALSE(sheet.IsInTray());
+    EXPECT_TRUE(app->shellCalls.empty());
+    EXPECT_EQ((::GetWindowLong(sheet.m_hWnd, GWL_STYLE) & CMixerApp::kSheetStyle), CMixerApp::kSheetStyle);
+    ASSERT_GE(sheet.GetPageCount(), 3);
+    EXPECT_TRUE(sheet.GetPage(0)->IsKindOf(GetParam().playbackPage));
+    EXPECT_EQ(sheet.GetActiveIndex(), 0);
+    // Both first pages have their windows; the sheet has no standard buttons left.
+    EXPECT_NE(sheet.GetPage(1)->GetSafeHwnd(), nullptr);
+    EXPECT_EQ(::GetDlgItem(sheet.m_hWnd, IDOK), nullptr);
+
+    if (app->Languages().GetCurrentLanguage() == 1033) {
+        const std::vector<std::string> titles = TabTitles(sheet);
+        ASSERT_GE(titles.size(), 3u);
+        EXPECT_EQ(titles[0], " &Playback ");
+        EXPECT_EQ(titles[1], " &Sources  ");
+        EXPECT_EQ(titles[2], "  &Record  ");
+        EXPECT_EQ(std::string(sheet.Accelerators().data()).substr(0, 3), "PSR");
+    }
+    struct Key {
+        UINT message;
+        WPARAM key;
+        int page; // the page active afterwards
+    };
+    const Key keys[] = {
+        {WM_KEYDOWN, VK_F6, 1}, {WM_SYSCHAR, 'r', 2}, {WM_KEYDOWN, VK_F5, 0}, {WM_SYSCHAR, 'S', 1},
+        {WM_KEYDOWN, VK_F7, 2}, {WM_SYSCHAR, 'p', 0}, {WM_SYSCHAR, 'z', 0},
+        // The keys beyond the last page are not the sheet's.
+        {WM_KEYDOWN, static_cast<WPARAM>(VK_F5 + sheet.GetPageCount()), 0},
+    };
+    for (const Key& key : keys) {
+        SCOPED_TRACE(testing::Message() << key.message << " " << key.key);
+        MSG msg = {sheet.m_hWnd, key.message, key.key, 0, 0, {}};
+        sheet.PreTranslateMessage(&msg);
+        Pump();
+        EXPECT_EQ(sheet.GetActiveIndex(), key.page);
+    }
+
+    // Tab titles are written again when the language changes.
+    app->LanguageTable().SetLanguage(1031);
+    sheet.SendMessage(WM_LANGUAGE_CHANGED, 1031, 0);
+    EXPECT_EQ(TabTitles(sheet).at(0), "&Wiedergabe");
+    EXPECT_EQ(std::string(sheet.Accelerators().data()).substr(0, 3), "WQA");
+
+    app->ExitInstance();
+    EXPECT_EQ(StoredLanguage(), 1031u) << "the language last chosen is kept";
+    EXPECT_EQ(app->Sheet(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, MixerProgramBoard,
+                         ::testing::Values(BoardCase{CardHost::Harbor71, "Vantrel 7.1 Harbor",
+                                                     RUNTIME_CLASS(CKRV5PagePlayback7_1)},
+                                           BoardCase{CardHost::Tundra51, "Vantrel 5.1 Tundra",
+                                                     RUNTIME_CLASS(CKRV5PagePlayback)}),
+                         [](const auto& info) { return info.index == 0 ? std::string("Harbor71") : "Tundra51"; });
+
+TEST_F(MixerProgram, MinimizeStartsInTheTrayOnlyWithTheRunValue)
+{
+    struct Case {
+        bool runValue;
+        const char* commandLine;
+        bool visible;
+        bool iconic;
+        bool inTray;
+    };
+    const Case cases[] = {
+        {true, "/minimize", false, false, true},  // started with the system: only the icon
+        {false, "/minimize", true, true, false},  // minimized on the task bar
+        {false, "-minimize", true, true, false},
+        {false, "/MINIMIZE", true, false, false}, // not the program's flag
+        {true, "", true, false, true},            // shown, with the icon
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.commandLine << (c.runValue ? " with" : " without") << " Run value");
+        ::RegDeleteTreeA(HKEY_CURRENT_USER, m_key.c_str());
+        if (c.runValue) {
+            SetRunValue();
+        }
+        START_OR_SKIP(app, CardHost::Harbor71, c.commandLine);
+        ASSERT_TRUE(Run(*app));
+        const HWND sheet = app->Sheet()->m_hWnd;
+        EXPECT_EQ(::IsWindowVisible(sheet) != FALSE, c.visible);
+        EXPECT_EQ(::IsIconic(sheet) != FALSE, c.iconic);
+        EXPECT_EQ(app->Sheet()->IsInTray(), c.inTray);
+        EXPECT_EQ(app->shellCalls, c.inTray ? std::vector<DWORD>{NIM_ADD} : std::vector<DWORD>{});
+        app->ExitInstance();
+        EXPECT_EQ(app->shellCalls.empty() ? 0u : app->shellCalls.back(),
+                  c.inTray ? static_cast<DWORD>(NIM_DELETE) : 0u)
+            << "the icon goes with the program";
+    }
+}
+
+TEST_F(MixerProgram, InTheTrayCloseHidesAndTheMenusExitEndsTheProgram)
+{
+    SetRunValue();
+    START_OR_SKIP(app, CardHost::Harbor71);
+    ASSERT_TRUE(Run(*app));
+    CKRV5Sheet& sheet = *app->Sheet();
+    const HWND window = sheet.m_hWnd;
+    ASSERT_TRUE(sheet.IsInTray());
+
+    sheet.SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_FALSE(Pump()) << "closing only hides";
+    EXPECT_TRUE(::IsWindow(window));
+    EXPECT_FALSE(::IsWindowVisible(window));
+
+    sheet.SendMessage(WM_COMMAND, CKRV5Sheet::kShowCommand, 0);
+    EXPECT_TRUE(::IsWindowVisible(window));
+
+    sheet.SendMessage(WM_COMMAND, CKRV5Sheet::kExitCommand, 0);
+    EXPECT_TRUE(Pump()) << "the program ends with its sheet";
+    EXPECT_FALSE(::IsWindow(window));
+    EXPECT_EQ(app->shellCalls, (std::vector<DWORD>{NIM_ADD, NIM_DELETE}));
+    app->ExitInstance();
+}
+
+TEST_F(MixerProgram, OutsideTheTrayCloseEndsTheProgram)
+{
+    START_OR_SKIP(app, CardHost::Harbor71);
+    ASSERT_TRUE(Run(*app));
+    const HWND window = app->Sheet()->m_hWnd;
+    app->Sheet()->SendMessage(WM_SYSCOMMAND, SC_CLOSE, 0);
+    EXPECT_TRUE(Pump());
+    EXPECT_FALSE(::IsWindow(window));
+    app->ExitInstance();
+}
+
+TEST_F(MixerProgram, ASecondCopyEndsAtOnceAndLeavesTheFirstInTheTray)
+{
+    SetRunValue();
+    START_OR_SKIP(app, CardHost::Harbor71, "/minimize");
+    ASSERT_TRUE(Run(*app));
+    const HWND window = app->Sheet()->m_hWnd;
+    ASSERT_FALSE(::IsWindowVisible(window));
+
+    std::string commandLine = std::string("\"") + KRV5_MIXER_EXE + "\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    ASSERT_TRUE(::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                 &startup, &process))
+        << ::GetLastError();
+    EXPECT_EQ(::WaitForSingleObject(process.hProcess, 60000), WAIT_OBJECT_0);
+    DWORD exitCode = STILL_ACTIVE;
+    ::GetExitCodeProcess(process.hProcess, &exitCode);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    EXPECT_EQ(exitCode, 0u);
+
+    EXPECT_FALSE(Pump());
+    EXPECT_TRUE(::IsWindow(window));
+    EXPECT_FALSE(::IsWindowVisible(window));
+    EXPECT_TRUE(app->Sheet()->IsInTray());
+    EXPECT_EQ(app->shellCalls, std::vector<DWORD>{NIM_ADD});
+    app->ExitInstance();
+}
+
+TEST_F(MixerProgram, With3dSoundOnEveryStartWritesTheDirectSoundDefaults)
+{
+    TestMediaDevice device("PCI\\VEN_1412&DEV_1724&SUBSYS_11457A2C");
+    ASSERT_TRUE(device.Registered());
+    if (!UseCard(CardHost::Harbor71)) {
+        GTEST_SKIP() << "needs the 7.1 card";
+    }
+    CKRv5Api api;
+    ASSERT_TRUE(api.InitializeDriver());
+    unsigned long on = 1;
+    ASSERT_EQ(api.m_pSndHw[0]->GetSetEnableSensaura(&on, 1), 0u);
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        START_OR_SKIP(app, CardHost::Harbor71);
+        ASSERT_TRUE(Run(*app));
+        EXPECT_EQ(app->Sound3dAtStart(), 1u);
+        EXPECT_EQ(device.Read("DirectSound\\Mixer Defaults", "Acceleration"), 0u);
+        EXPECT_EQ(device.Read("DirectSound\\Device Presence", "VxD"), 1u);
+        EXPECT_EQ(device.Read("DirectSound\\Device Presence", "WDM"), 1u);
+        app->ExitInstance();
+        app.reset();
+        // Changed in between, written again at the next start.
+        const HKEY key = device.OpenKey();
+        ASSERT_NE(key, INVALID_HANDLE_VALUE);
+        const DWORD three = 3;
+        ::RegSetKeyValueA(key, "DirectSound\\Mixer Defaults", "Acceleration", REG_DWORD, &three, sizeof three);
+        ::RegCloseKey(key);
+    }
+    unsigned long off = 0;
+    api.m_pSndHw[0]->GetSetEnableSensaura(&off, 1);
+    // With 3D sound off nothing is written.
+    START_OR_SKIP(app, CardHost::Harbor71);
+    ASSERT_TRUE(Run(*app));
+    EXPECT_EQ(device.Read("DirectSound\\Mixer Defaults", "Acceleration"), 3u);
+    app->ExitInstance();
+}
+
+// The start-up failure text in the user's default language.
+std::string StartFailedText()
+{
+    const std::map<LCID, std::string> texts = {
+        {1033, "Unable to create Mixer! Please check driver & Hardware."},
+        {1031, "Fehler beim Starten des Mixers. Bitte \xFC"
+               "berpr\xFC"
+               "fen sie Die Treiberinstallation und die Hardware."},
+    };
+    const auto text = texts.find(::GetUserDefaultLCID());
+    return text != texts.end() ? text->second : "(no expected text for this user language)";
+}
+
+struct FailureCase {
+    const char* name;
+    CardHost host;
+    bool systemMixerOnly;
+};
+
+class MixerProgramFailure : public MixerProgram, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(MixerProgramFailure, ShowsTheStartFailureAndEndsCleanly)
+{
+    START_OR_SKIP(app, GetParam().host);
+    app->systemMixerOnly = GetParam().systemMixerOnly;
+    EXPECT_FALSE(Run(*app));
+    ASSERT_EQ(app->messages.size(), 1u);
+    EXPECT_EQ(app->messages[0].text, StartFailedText());
+    EXPECT_EQ(app->messages[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+    EXPECT_EQ(app->Sheet(), nullptr);
+    EXPECT_EQ(app->m_pMainWnd, nullptr);
+    EXPECT_EQ(app->ExitInstance(), 0);
+    // The card model existed: the user's language is kept; nothing else was written.
+    EXPECT_EQ(StoredLanguage(), ::GetUserDefaultLCID());
+    const std::string run = m_key + "\\" + RegistryNames::kRunKey;
+    HKEY key = nullptr;
+    EXPECT_NE(::RegOpenKeyExA(HKEY_CURRENT_USER, run.c_str(), 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, MixerProgramFailure,
+    ::testing::Values(FailureCase{"NoCardHost", CardHost::None, false},
+                      FailureCase{"UnknownBoard", CardHost::UnknownBoard, false},
+                      FailureCase{"NoMixerDevice", CardHost::Harbor71, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
