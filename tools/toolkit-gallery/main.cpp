@@ -1,6 +1,7 @@
 // toolkit-gallery.exe: shows the skinned toolkit's drawing and controls in one
 // window, writes that window's pixels to a file, or checks it for GDI leaks.
 #include "tools/screenshot/Screenshot.h"
+#include "tools/toolkit-gallery/ColourDialogWindow.h"
 #include "tools/toolkit-gallery/Gallery.h"
 #include "tools/toolkit-gallery/LeakCycle.h"
 #include "tools/toolkit-gallery/SheetWindow.h"
@@ -15,12 +16,17 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: toolkit-gallery.exe [--sheet] [--scheme N] [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
+    "usage: toolkit-gallery.exe [--sheet | --colour-dialog | --colour-sets] [--scheme N]\n"
+    "                           [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
     "Shows the toolkit's drawing (FillGradient in both modes, a blend, a colour-keyed\n"
     "copy, a container whose scheme is passed on to its panels) and every skinned\n"
     "control in its states.\n"
     "  --sheet              show a skinned modeless property sheet with three pages of\n"
     "                       skinned controls instead (a window of its own; not with --cycle)\n"
+    "  --colour-dialog      show the colour-set dialog, opened from a window in the\n"
+    "                       scheme, with its demo controls and the user's saved sets\n"
+    "                       (a screenshot picks \"Hot Metal\" and shows sample sets)\n"
+    "  --colour-sets        show the colour sets' organizer in the same way\n"
     "  --scheme N           start with scheme N (0 to 2); the S key cycles them\n"
     "  --screenshot FILE    write the window's pixels to FILE (PNG or 24-bit BMP) and exit\n"
     "  --cycle N            change the scheme and hover over every control N times, then\n"
@@ -33,6 +39,8 @@ struct Options {
     int cycles = 0;
     bool help = false;
     bool sheet = false;
+    bool colourDialog = false;
+    bool colourSets = false;
 };
 
 bool ParseScheme(const char* text, int* scheme)
@@ -56,6 +64,10 @@ bool Parse(int argc, char** argv, Options* options)
             options->help = true;
         } else if (arg == "--sheet") {
             options->sheet = true;
+        } else if (arg == "--colour-dialog") {
+            options->colourDialog = true;
+        } else if (arg == "--colour-sets") {
+            options->colourSets = true;
         } else if (arg == "--scheme" && hasValue) {
             if (!ParseScheme(argv[++i], &options->scheme)) {
                 std::fprintf(stderr, "toolkit-gallery: --scheme wants 0 to %d, not '%s'\n",
@@ -84,8 +96,17 @@ bool Parse(int argc, char** argv, Options* options)
             return false;
         }
     }
-    if (options->sheet && options->cycles > 0) {
-        std::fprintf(stderr, "toolkit-gallery: --cycle checks the gallery window, not --sheet\n");
+    const int windows = int{options->sheet} + int{options->colourDialog} + int{options->colourSets};
+    if (windows > 1) {
+        std::fprintf(stderr, "toolkit-gallery: --sheet, --colour-dialog and --colour-sets each show "
+                             "a window of their own: choose one\n");
+        return false;
+    }
+    if (windows > 0 && options->cycles > 0) {
+        const char* window = options->sheet          ? "--sheet"
+                             : options->colourDialog ? "--colour-dialog"
+                                                     : "--colour-sets";
+        std::fprintf(stderr, "toolkit-gallery: --cycle checks the gallery window, not %s\n", window);
         return false;
     }
     return true;
@@ -123,6 +144,11 @@ int Run(const Options& options)
 {
     if (options.sheet) {
         return gallery::RunSheet(options.scheme, options.screenshot);
+    }
+    if (options.colourDialog || options.colourSets) {
+        return gallery::RunColourWindow(
+            options.colourDialog ? gallery::ColourWindow::Dialog : gallery::ColourWindow::Organizer,
+            options.scheme, options.screenshot);
     }
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!gallery::RegisterClasses(instance)) {

@@ -587,19 +587,19 @@ TEST_F(OrganizerTest, RenameMovesTheSetToTheNewNameAndItsOwnNameChangesNothing)
 {
     struct Case {
         const char* to;
-        std::vector<std::string> names;
-        BYTE mark; // of the set under the new name
+        std::vector<std::string> after; // the sets' names, sorted
     };
     const Case cases[] = {
-        {"Delta", {}, 1},  // a new name
-        {"Alpha", {}, 1},  // its own name
-        {"ALPHA", {}, 1},  // its own name in capitals
-        {"Beta", {}, 1},   // over another set, without asking
+        {"Delta", {"Beta", "Delta"}},
+        {"Alpha", {"Alpha", "Beta"}}, // its own name
+        {"ALPHA", {"ALPHA", "Beta"}}, // its own name in capitals: the set keeps its colours
+        {"Beta", {"Beta"}},           // over another set, without asking
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to);
-        m_key.Store().Delete("Delta");
-        m_key.Store().Delete("ALPHA");
+        for (const std::string& name : m_key.Store().UserSetNames()) {
+            m_key.Store().Delete(name);
+        }
         WriteSets({"Alpha", "Beta"});
         RunOrganizer([&](HWND organizer) {
             Select(organizer, "Alpha");
@@ -612,17 +612,15 @@ TEST_F(OrganizerTest, RenameMovesTheSetToTheNewNameAndItsOwnNameChangesNothing)
                     return IDOK;
                 },
                 [&] { ModalScript::Press(organizer, CColorSetsDialog::kRenameId); });
-            EXPECT_EQ(Listed(organizer), m_key.Store().UserSetNames());
+            EXPECT_EQ(Listed(organizer), m_key.Store().UserSetNames()) << "the list is filled again";
             return IDOK;
         });
+        std::vector<std::string> names = m_key.Store().UserSetNames();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.after);
         CoolColorSet moved = {};
         ASSERT_TRUE(m_key.Store().Read(c.to, &moved));
-        EXPECT_EQ(moved, MarkedSet(c.mark));
-        const bool kept = std::string(c.to) == "Alpha" || std::string(c.to) == "ALPHA";
-        EXPECT_EQ(m_key.Store().UserSetNames().size(), std::string(c.to) == "Beta" ? 1u : 2u);
-        if (!kept) {
-            EXPECT_FALSE(m_key.Store().Exists("Alpha"));
-        }
+        EXPECT_EQ(moved, MarkedSet(1)) << "Alpha's colours";
     }
 }
 
