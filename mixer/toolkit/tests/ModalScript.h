@@ -50,24 +50,8 @@ public:
     // The enabled dialog-class window that owner owns (a dialog or a message box).
     static HWND OwnedModal(HWND owner)
     {
-        struct Search {
-            HWND owner;
-            HWND found;
-        } search = {owner, nullptr};
-        EnumThreadWindows(
-            GetCurrentThreadId(),
-            [](HWND window, LPARAM lParam) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(lParam);
-                char name[16] = {};
-                GetClassNameA(window, name, sizeof name);
-                if (GetWindow(window, GW_OWNER) == s->owner && IsWindowEnabled(window) &&
-                    std::string(name) == "#32770") {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        Search search = {owner, nullptr};
+        EnumThreadWindows(GetCurrentThreadId(), FindOwned, reinterpret_cast<LPARAM>(&search));
         return search.found;
     }
 
@@ -82,13 +66,7 @@ public:
     static std::string Texts(HWND window)
     {
         std::string texts = Text(window);
-        EnumChildWindows(
-            window,
-            [](HWND child, LPARAM lParam) -> BOOL {
-                *reinterpret_cast<std::string*>(lParam) += "\n" + Text(child);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&texts));
+        EnumChildWindows(window, AddText, reinterpret_cast<LPARAM>(&texts));
         return texts;
     }
 
@@ -101,6 +79,30 @@ public:
 
 private:
     static constexpr char kClass[] = "Krv5ModalScript";
+
+    struct Search {
+        HWND owner;
+        HWND found;
+    };
+
+    static BOOL CALLBACK FindOwned(HWND window, LPARAM lParam)
+    {
+        auto* search = reinterpret_cast<Search*>(lParam);
+        char name[16] = {};
+        GetClassNameA(window, name, sizeof name);
+        if (GetWindow(window, GW_OWNER) == search->owner && IsWindowEnabled(window) &&
+            std::string(name) == "#32770") {
+            search->found = window;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    static BOOL CALLBACK AddText(HWND child, LPARAM lParam)
+    {
+        *reinterpret_cast<std::string*>(lParam) += "\n" + Text(child);
+        return TRUE;
+    }
     static constexpr UINT kRunStep = WM_APP + 1;
 
     static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
