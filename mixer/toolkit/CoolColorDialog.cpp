@@ -424,7 +424,8 @@ void CCoolColorDialog::Preview()
         if (shown != m_current.colours[slot]) {
             // One repaint for the whole change, not one per control.
             ::LockWindowUpdate(m_hWnd);
-            SendMessage(WM_COOL_SETCOLOR, static_cast<WPARAM>(index), static_cast<LPARAM>(m_current.colours[slot]));
+            SendMessage(WM_COOL_SETCOLOR, static_cast<WPARAM>(index),
+                        static_cast<LPARAM>(m_current.colours[slot]));
             ::LockWindowUpdate(nullptr);
         }
     }

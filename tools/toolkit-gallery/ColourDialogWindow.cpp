@@ -49,7 +49,8 @@ private:
         auto* self = reinterpret_cast<Opener*>(GetWindowLongPtrA(window, GWLP_USERDATA));
         LRESULT result = 0;
         if (self != nullptr &&
-            CoolAnswerSchemeMessage(self->m_scheme, CoolRole::Container, window, message, wParam, lParam, &result)) {
+            CoolAnswerSchemeMessage(self->m_scheme, CoolRole::Container, window, message, wParam, lParam,
+                                    &result)) {
             return result;
         }
         return DefWindowProcA(window, message, wParam, lParam);
@@ -141,7 +142,8 @@ LRESULT CALLBACK ShooterProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     SetCursorPos(1270, 1010); // no hover in the shot
     ShowWindow(dialog, SW_SHOWNORMAL);
-    RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    RedrawWindow(dialog, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     PumpPending();
     shooter->written = WriteWindowImage(dialog, shooter->path);
     SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);

@@ -570,7 +570,8 @@ TEST_F(OrganizerTest, DeleteRemovesEverySelectedSetOnlyAfterYes)
             m_script.While(
                 organizer,
                 [&](HWND question) {
-                    EXPECT_NE(ModalScript::Texts(question).find("Are you sure to delete the selected color sets?"),
+                    EXPECT_NE(ModalScript::Texts(question).find(
+                                  "Are you sure to delete the selected color sets?"),
                               std::string::npos);
                     return c.answer;
                 },
