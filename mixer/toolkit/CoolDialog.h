@@ -38,11 +38,12 @@ protected:
     afx_msg void OnDestroy();
     afx_msg LRESULT OnDisplayChange(WPARAM wParam, LPARAM lParam);
 
+    // The window whose colours the dialog takes: the one it was opened from.
+    HWND OpeningWindow() const;
+
     DECLARE_MESSAGE_MAP()
 
 private:
-    // The window whose colours the dialog takes: the one it was opened from.
-    HWND OpeningWindow() const;
     void TakeOpeningWindowsScheme();
 
     CCoolBitmap m_background;

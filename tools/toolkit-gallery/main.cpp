@@ -1,6 +1,7 @@
 // toolkit-gallery.exe: shows the skinned toolkit's drawing and controls in one
 // window, writes that window's pixels to a file, or checks it for GDI leaks.
 #include "tools/screenshot/Screenshot.h"
+#include "tools/toolkit-gallery/ColourDialogWindow.h"
 #include "tools/toolkit-gallery/Gallery.h"
 #include "tools/toolkit-gallery/LeakCycle.h"
 #include "tools/toolkit-gallery/PagesWindow.h"
@@ -16,7 +17,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: toolkit-gallery.exe [--sheet | --pages [--board 7.1|5.1]] [--scheme N]\n"
+    "usage: toolkit-gallery.exe [--sheet | --pages [--board 7.1|5.1] | --colour-dialog |\n"
+    "                            --colour-sets] [--scheme N]\n"
     "                           [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
     "Shows the toolkit's drawing (FillGradient in both modes, a blend, a colour-keyed\n"
     "copy, a container whose scheme is passed on to its panels) and every skinned\n"
@@ -28,6 +30,10 @@ constexpr char kUsage[] =
     "                       krv5-card serves at KRV5_CARD; with --screenshot FILE.png writes\n"
     "                       FILE-playback.png, FILE-sources.png and FILE-record.png\n"
     "  --board B            with --pages: fail unless the card is board B (7.1 or 5.1)\n"
+    "  --colour-dialog      show the colour-set dialog, opened from a window in the\n"
+    "                       scheme, with its demo controls and the user's saved sets\n"
+    "                       (a screenshot picks \"Hot Metal\" and shows sample sets)\n"
+    "  --colour-sets        show the colour sets' organizer in the same way\n"
     "  --scheme N           start with scheme N (0 to 2); the S key cycles them\n"
     "  --screenshot FILE    write the window's pixels to FILE (PNG or 24-bit BMP) and exit\n"
     "  --cycle N            change the scheme and hover over every control N times, then\n"
@@ -42,6 +48,8 @@ struct Options {
     bool sheet = false;
     bool pages = false;
     std::string board;
+    bool colourDialog = false;
+    bool colourSets = false;
 };
 
 bool ParseScheme(const char* text, int* scheme)
@@ -73,6 +81,10 @@ bool Parse(int argc, char** argv, Options* options)
                 std::fprintf(stderr, "toolkit-gallery: --board wants 7.1 or 5.1, not '%s'\n", argv[i]);
                 return false;
             }
+        } else if (arg == "--colour-dialog") {
+            options->colourDialog = true;
+        } else if (arg == "--colour-sets") {
+            options->colourSets = true;
         } else if (arg == "--scheme" && hasValue) {
             if (!ParseScheme(argv[++i], &options->scheme)) {
                 std::fprintf(stderr, "toolkit-gallery: --scheme wants 0 to %d, not '%s'\n",
@@ -101,16 +113,23 @@ bool Parse(int argc, char** argv, Options* options)
             return false;
         }
     }
-    if ((options->sheet || options->pages) && options->cycles > 0) {
-        std::fprintf(stderr, "toolkit-gallery: --cycle checks the gallery window, not --sheet or --pages\n");
-        return false;
-    }
-    if (options->sheet && options->pages) {
-        std::fprintf(stderr, "toolkit-gallery: --sheet and --pages are two windows: choose one\n");
+    const int windows = int{options->sheet} + int{options->pages} + int{options->colourDialog} +
+                        int{options->colourSets};
+    if (windows > 1) {
+        std::fprintf(stderr, "toolkit-gallery: --sheet, --pages, --colour-dialog and --colour-sets each "
+                             "show a window of their own: choose one\n");
         return false;
     }
     if (!options->board.empty() && !options->pages) {
         std::fprintf(stderr, "toolkit-gallery: --board goes with --pages\n");
+        return false;
+    }
+    if (windows > 0 && options->cycles > 0) {
+        const char* window = options->sheet          ? "--sheet"
+                             : options->pages        ? "--pages"
+                             : options->colourDialog ? "--colour-dialog"
+                                                     : "--colour-sets";
+        std::fprintf(stderr, "toolkit-gallery: --cycle checks the gallery window, not %s\n", window);
         return false;
     }
     return true;
@@ -151,6 +170,11 @@ int Run(const Options& options)
     }
     if (options.pages) {
         return gallery::RunPages(options.scheme, options.board, options.screenshot);
+    }
+    if (options.colourDialog || options.colourSets) {
+        return gallery::RunColourWindow(
+            options.colourDialog ? gallery::ColourWindow::Dialog : gallery::ColourWindow::Organizer,
+            options.scheme, options.screenshot);
     }
     const HINSTANCE instance = GetModuleHandleA(nullptr);
     if (!gallery::RegisterClasses(instance)) {
