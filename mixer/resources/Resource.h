@@ -92,3 +92,12 @@
 #define IDC_COLUMN_LABEL            1007
 #define IDC_COLUMN_SELECT           1016
 #define IDC_COLUMN_MUTE             1022
+
+// The Digital page: its dialog and the controls whose captions stay those of the
+// dialog resource (no text carries their ids).
+#define IDD_PAGE_DIGITAL            106
+#define IDC_SAMPLE_RATE_LIST        1025
+#define IDC_EXTERNAL_RATE           1027
+#define IDC_ASIO_GROUP              1072
+#define IDC_ASIO                    1071
+#define IDC_IP_VOICE                1074

@@ -3,6 +3,7 @@
 #include "tools/screenshot/Screenshot.h"
 #include "tools/toolkit-gallery/Gallery.h"
 
+#include "mixer/pages/KRV5PageDigital.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageRecord.h"
@@ -13,6 +14,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace gallery {
@@ -37,7 +39,7 @@ std::string PagePath(const std::string& path, const char* page)
 class PagesSheet {
 public:
     PagesSheet(pagetest::CardPages& card)
-        : m_sources(card.Model()), m_record(card.Model())
+        : m_sources(card.Model()), m_record(card.Model()), m_digital(card.Model())
     {
         if (card.SevenOne()) {
             m_playback = std::make_unique<CKRV5PagePlayback7_1>(card.Model());
@@ -62,6 +64,7 @@ public:
         m_sheet.AddPage(m_playback.get());
         m_sheet.AddPage(&m_sources);
         m_sheet.AddPage(&m_record);
+        m_sheet.AddPage(&m_digital);
         if (!m_sheet.Create()) {
             return false;
         }
@@ -90,13 +93,14 @@ private:
     std::unique_ptr<CKRV5StripPage> m_playback;
     CKRV5PageSources m_sources;
     CKRV5PageRecord m_record;
+    CKRV5PageDigital m_digital;
 };
 
 bool WritePages(PagesSheet& sheet, const std::string& screenshot)
 {
     SetCursorPos(1270, 1010); // no hover in the shots
-    const char* const names[] = {"playback", "sources", "record"};
-    for (int page = 0; page < 3; ++page) {
+    const char* const names[] = {"playback", "sources", "record", "digital"};
+    for (int page = 0; page < static_cast<int>(std::size(names)); ++page) {
         sheet.Show(page);
         PumpPending();
         RedrawWindow(sheet.Window(), nullptr, nullptr,
