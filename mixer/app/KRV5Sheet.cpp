@@ -4,6 +4,7 @@
 #include "mixer/app/ControlPanelSettings.h"
 #include "mixer/app/DirectSoundDefaults.h"
 #include "mixer/app/LanguageTable.h"
+#include "mixer/pages/KRV5PageMisc.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageRecord.h"
@@ -52,7 +53,8 @@ void CKRV5Sheet::CreatePages()
     }
     m_pages[kSources] = std::make_unique<CKRV5PageSources>(Model());
     m_pages[kRecord] = std::make_unique<CKRV5PageRecord>(Model());
-    // The Digital, Speaker and Misc pages take their tabs here as they come.
+    m_pages[kMisc] = std::make_unique<CKRV5PageMisc>(Model(), m_settings);
+    // The Digital and Speaker pages take their tabs here as they come.
     for (const auto& page : m_pages) {
         if (page != nullptr) {
             AddPage(page.get());

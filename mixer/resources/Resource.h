@@ -92,3 +92,10 @@
 #define IDC_COLUMN_LABEL            1007
 #define IDC_COLUMN_SELECT           1016
 #define IDC_COLUMN_MUTE             1022
+
+// The Misc page: the information text (a rich edit), the language list and the task-bar
+// check box, whose caption is text 1085. Its other controls are among the ids above.
+#define IDD_PAGE_MISC               162
+#define IDC_ABOUT_TEXT              1061
+#define IDC_LANGUAGE_LIST           1064
+#define IDC_TASKBAR                 1070
