@@ -139,21 +139,26 @@ BOOL CSystemInfo::GetVersionText(LPSTR buffer, int size, LPCSTR path)
     return version.has_value() ? TRUE : FALSE;
 }
 
-BOOL CSystemInfo::GetWindowsVersionText(LPSTR buffer, int size)
+std::optional<OSVERSIONINFOA> CSystemInfo::SystemVersion()
 {
     OSVERSIONINFOA version = {};
     version.dwOSVersionInfoSize = sizeof version;
+    // The call the page has always used; the system answers it on every version.
 #if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #endif
-    if (!::GetVersionExA(&version)) {
-        return FALSE;
-    }
+    const BOOL got = ::GetVersionExA(&version);
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
-    const std::string text = sysinfo::WindowsVersionText(version);
+    return got ? std::optional<OSVERSIONINFOA>(version) : std::nullopt;
+}
+
+BOOL CSystemInfo::GetWindowsVersionText(LPSTR buffer, int size)
+{
+    const std::optional<OSVERSIONINFOA> version = SystemVersion();
+    const std::string text = version ? sysinfo::WindowsVersionText(*version) : std::string();
     return !text.empty() && CopyWhole(text, buffer, size);
 }
 

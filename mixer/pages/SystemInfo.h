@@ -40,6 +40,8 @@ public:
     // The version as text, or "unknown"; TRUE when the version was found. The buffer
     // holds at least 10 bytes.
     static BOOL GetVersionText(LPSTR buffer, int size, LPCSTR path);
+    // The system's version record; nothing when the system gives none.
+    static std::optional<OSVERSIONINFOA> SystemVersion();
     // The system's Windows line; FALSE (buffer untouched) when there is none or it does
     // not fit.
     static BOOL GetWindowsVersionText(LPSTR buffer, int size);
