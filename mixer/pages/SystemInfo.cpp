@@ -31,10 +31,12 @@ BOOL CopyWhole(const std::string& text, LPSTR buffer, int size)
 }
 
 // The service-pack text as the rows that put it straight after the system's name
-// take it: "Windows XP Service Pack 3", not "Windows XPService Pack 3".
+// take it: "Windows XP Service Pack 3", not "Windows XPService Pack 3". The 9x
+// family's texts (" A", " C") bring their own space.
 std::string SpacedServicePack(const char* servicePack)
 {
-    return servicePack[0] != '\0' ? std::string(" ") + servicePack : std::string();
+    const bool spaced = servicePack[0] == '\0' || servicePack[0] == ' ';
+    return spaced ? std::string(servicePack) : std::string(" ") + servicePack;
 }
 
 std::string Windows9xText(const OSVERSIONINFOA& version, const std::string& servicePack)
