@@ -67,6 +67,9 @@ public:
 
     explicit CControlPanelSettings(SettingsRoots roots = {});
 
+    // Where the keys live; the colour dialog keeps its sets beside them.
+    const SettingsRoots& Roots() const { return m_roots; }
+
     // At every start: Halvorn\Vantrel tundra_harbor\ControlPanel under the user's Software
     // key and Sensaura\Speaker under the machine's, one level at a time. A level that
     // cannot be opened leaves the levels below it uncreated and stops nothing else.

@@ -5,6 +5,7 @@
 #include "mixer/app/DirectSoundDefaults.h"
 #include "mixer/app/LanguageTable.h"
 #include "mixer/pages/KRV5PageDigital.h"
+#include "mixer/pages/KRV5PageMisc.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageRecord.h"
@@ -54,7 +55,8 @@ void CKRV5Sheet::CreatePages()
     m_pages[kSources] = std::make_unique<CKRV5PageSources>(Model());
     m_pages[kRecord] = std::make_unique<CKRV5PageRecord>(Model());
     m_pages[kDigital] = std::make_unique<CKRV5PageDigital>(Model());
-    // The Speaker and Misc pages take their tabs here as they come.
+    // The Speaker page takes its tab here when it comes.
+    m_pages[kMisc] = std::make_unique<CKRV5PageMisc>(Model(), m_settings);
     for (const auto& page : m_pages) {
         if (page != nullptr) {
             AddPage(page.get());

@@ -43,6 +43,7 @@ public:
 
     // What the pages ask.
     const CLanguageTable& Languages() const override { return m_languages; }
+    BOOL SetLanguage(LCID language) override { return m_languages.SetLanguage(language); }
     CSndHw* Card() const override { return m_card; }
     uint16_t SubsystemId() const override { return m_subsystemId; }
     uint32_t Sound3dAtStart() const override { return m_sound3dAtStart; }

@@ -16,6 +16,9 @@ public:
 
     // The texts of the current language.
     virtual const CLanguageTable& Languages() const = 0;
+    // Makes the language the program's current one (the Misc page's choice); FALSE,
+    // and nothing changed, for a language the system does not know.
+    virtual BOOL SetLanguage(LCID language) = 0;
     // The card the program works on (the control library's first card); null when
     // the host has no control library.
     virtual CSndHw* Card() const = 0;

@@ -101,3 +101,10 @@
 #define IDC_ASIO_GROUP              1072
 #define IDC_ASIO                    1071
 #define IDC_IP_VOICE                1074
+
+// The Misc page: the information text (a rich edit), the language list and the task-bar
+// check box, whose caption is text 1085. Its other controls are among the ids above.
+#define IDD_PAGE_MISC               162
+#define IDC_ABOUT_TEXT              1061
+#define IDC_LANGUAGE_LIST           1064
+#define IDC_TASKBAR                 1070

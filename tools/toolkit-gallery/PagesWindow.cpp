@@ -4,10 +4,13 @@
 #include "tools/toolkit-gallery/Gallery.h"
 
 #include "mixer/pages/KRV5PageDigital.h"
+#include "mixer/app/ControlPanelSettings.h"
+#include "mixer/pages/KRV5PageMisc.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageRecord.h"
 #include "mixer/pages/KRV5PageSources.h"
+#include "mixer/pages/MixerPageHost.h"
 #include "mixer/pages/tests/win32/CardPages.h"
 #include "mixer/toolkit/CoolPropertySheet.h"
 
@@ -39,7 +42,8 @@ std::string PagePath(const std::string& path, const char* page)
 class PagesSheet {
 public:
     PagesSheet(pagetest::CardPages& card)
-        : m_sources(card.Model()), m_record(card.Model()), m_digital(card.Model())
+        : m_sources(card.Model()), m_record(card.Model()), m_digital(card.Model()),
+          m_misc(card.Model(), m_settings)
     {
         if (card.SevenOne()) {
             m_playback = std::make_unique<CKRV5PagePlayback7_1>(card.Model());
@@ -65,6 +69,7 @@ public:
         m_sheet.AddPage(&m_sources);
         m_sheet.AddPage(&m_record);
         m_sheet.AddPage(&m_digital);
+        m_sheet.AddPage(&m_misc);
         if (!m_sheet.Create()) {
             return false;
         }
@@ -94,12 +99,15 @@ private:
     CKRV5PageSources m_sources;
     CKRV5PageRecord m_record;
     CKRV5PageDigital m_digital;
+    // The Misc page reads the program's settings; it writes them only when used.
+    CControlPanelSettings m_settings;
+    CKRV5PageMisc m_misc;
 };
 
 bool WritePages(PagesSheet& sheet, const std::string& screenshot)
 {
     SetCursorPos(1270, 1010); // no hover in the shots
-    const char* const names[] = {"playback", "sources", "record", "digital"};
+    const char* const names[] = {"playback", "sources", "record", "digital", "misc"};
     for (int page = 0; page < static_cast<int>(std::size(names)); ++page) {
         sheet.Show(page);
         PumpPending();
@@ -117,7 +125,7 @@ bool WritePages(PagesSheet& sheet, const std::string& screenshot)
 
 } // namespace
 
-int RunPages(int scheme, const std::string& board, const std::string& screenshot)
+int RunPages(int scheme, const std::string& board, unsigned long language, const std::string& screenshot)
 {
     pagetest::CardPages card;
     std::string error;
@@ -128,6 +136,10 @@ int RunPages(int scheme, const std::string& board, const std::string& screenshot
     const char* const cardBoard = card.SevenOne() ? "7.1" : "5.1";
     if (!board.empty() && board != cardBoard) {
         std::fprintf(stderr, "toolkit-gallery: the card is the %s board, not %s\n", cardBoard, board.c_str());
+        return 1;
+    }
+    if (language != 0 && !MixerPageHost()->SetLanguage(language)) {
+        std::fprintf(stderr, "toolkit-gallery: the system knows no language %lu\n", language);
         return 1;
     }
     PagesSheet sheet(card);

@@ -17,7 +17,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: toolkit-gallery.exe [--sheet | --pages [--board 7.1|5.1] | --colour-dialog |\n"
+    "usage: toolkit-gallery.exe [--sheet | --pages [--board 7.1|5.1] [--language ID] |\n"
+    "                            --colour-dialog |\n"
     "                            --colour-sets] [--scheme N]\n"
     "                           [--screenshot FILE.png|FILE.bmp | --cycle N]\n"
     "Shows the toolkit's drawing (FillGradient in both modes, a blend, a colour-keyed\n"
@@ -26,11 +27,13 @@ constexpr char kUsage[] =
     "  --sheet              show a skinned modeless property sheet with three pages of\n"
     "                       skinned controls instead (a window of its own; not with --cycle)\n"
     "  --pages              show the mixer's playback (of the card's board), Sources,\n"
-    "                       Record and Digital pages in a skinned sheet, bound to the card\n"
-    "                       that krv5-card serves at KRV5_CARD; with --screenshot FILE.png\n"
-    "                       writes FILE-playback.png, FILE-sources.png, FILE-record.png and\n"
-    "                       FILE-digital.png\n"
+    "                       Record, Digital and Misc pages in a skinned sheet, bound to\n"
+    "                       the card that krv5-card serves at KRV5_CARD; with --screenshot\n"
+    "                       FILE.png writes FILE-playback.png, FILE-sources.png,\n"
+    "                       FILE-record.png, FILE-digital.png and FILE-misc.png\n"
     "  --board B            with --pages: fail unless the card is board B (7.1 or 5.1)\n"
+    "  --language ID        with --pages: the pages' texts in that language (1031 German,\n"
+    "                       1033 English, ...)\n"
     "  --colour-dialog      show the colour-set dialog, opened from a window in the\n"
     "                       scheme, with its demo controls and the user's saved sets\n"
     "                       (a screenshot picks \"Hot Metal\" and shows sample sets)\n"
@@ -49,6 +52,7 @@ struct Options {
     bool sheet = false;
     bool pages = false;
     std::string board;
+    unsigned long language = 0;
     bool colourDialog = false;
     bool colourSets = false;
 };
@@ -80,6 +84,14 @@ bool Parse(int argc, char** argv, Options* options)
             options->board = argv[++i];
             if (options->board != "7.1" && options->board != "5.1") {
                 std::fprintf(stderr, "toolkit-gallery: --board wants 7.1 or 5.1, not '%s'\n", argv[i]);
+                return false;
+            }
+        } else if (arg == "--language" && hasValue) {
+            char* end = nullptr;
+            options->language = std::strtoul(argv[++i], &end, 0);
+            if (end == argv[i] || *end != '\0' || options->language == 0 || options->language > 0xFFFF) {
+                std::fprintf(stderr, "toolkit-gallery: --language wants a language id such as 1031, not '%s'\n",
+                             argv[i]);
                 return false;
             }
         } else if (arg == "--colour-dialog") {
@@ -121,8 +133,8 @@ bool Parse(int argc, char** argv, Options* options)
                              "show a window of their own: choose one\n");
         return false;
     }
-    if (!options->board.empty() && !options->pages) {
-        std::fprintf(stderr, "toolkit-gallery: --board goes with --pages\n");
+    if ((!options->board.empty() || options->language != 0) && !options->pages) {
+        std::fprintf(stderr, "toolkit-gallery: --board and --language go with --pages\n");
         return false;
     }
     if (windows > 0 && options->cycles > 0) {
@@ -170,7 +182,7 @@ int Run(const Options& options)
         return gallery::RunSheet(options.scheme, options.screenshot);
     }
     if (options.pages) {
-        return gallery::RunPages(options.scheme, options.board, options.screenshot);
+        return gallery::RunPages(options.scheme, options.board, options.language, options.screenshot);
     }
     if (options.colourDialog || options.colourSets) {
         return gallery::RunColourWindow(
