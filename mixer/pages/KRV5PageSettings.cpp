@@ -55,7 +55,8 @@ DWORD ConfigOf(DWORD mode)
     return mode & 0xFF;
 }
 
-// The speakers of a configuration, as the 3D-audio component takes them.
+// The speakers of a configuration, as the 3D-audio component takes them; told apart by
+// the whole value, speaker geometry included.
 DWORD SpeakerMaskFor3dSound(DWORD mode)
 {
     switch (mode) {
@@ -212,7 +213,7 @@ void CKRV5PageSettings::SetChannelConfigFor3dSound(DWORD mode)
         m_speakerTest->SetDriverProperty(kSensauraPropertySet, kSensauraChannelsProperty, nullptr, 0, &one,
                                          sizeof one);
     }
-    m_settings.WriteSpeakerChannelConfig(SpeakerMaskFor3dSound(ConfigOf(mode)));
+    m_settings.WriteSpeakerChannelConfig(SpeakerMaskFor3dSound(mode));
 }
 
 void CKRV5PageSettings::ShowTestButtons(DWORD config)
