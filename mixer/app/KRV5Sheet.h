@@ -57,9 +57,10 @@ protected:
     // The speaker test takes the card's sound device and the test sound, and tells the
     // 3D-audio component to read its channels.
     virtual void OpenSpeakerTestDevice();
-    // The test sound by its plain name (the current folder), else from the program's
-    // folder, where it is installed: a program started from the Run key or through
-    // App Paths has another current folder.
+    // The test sound by its plain name (the system looks in the program's folder, then
+    // in the current one), else by its path in the program's folder, where it is
+    // installed: a program started from the Run key or through App Paths has another
+    // current folder.
     void LoadTestSound();
 
 private:

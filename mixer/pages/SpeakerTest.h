@@ -59,6 +59,8 @@ public:
     // Whether OpenDevice found a device to use.
     bool IsDeviceOpen() const { return m_deviceOpen; }
     bool HasTestSound() const { return m_sound.IsOpen(); }
+    // The bytes of the loaded test sound each tone plays; 0 without one.
+    DWORD TestSoundBytes() const { return m_toneBytes; }
     // While a tone plays (or a call is under way) the DirectSound object exists.
     bool IsActive() const { return m_directSound != nullptr; }
     const GUID& Device() const { return m_device; }

@@ -16,6 +16,7 @@
 #include "mixer/model/win32/WindowsCardModel.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
+#include "mixer/pages/KRV5PageSettings.h"
 #include "mixer/toolkit/CoolPropertyPage.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <map>
@@ -433,6 +435,77 @@ TEST_F(MixerProgram, With3dSoundOnEveryStartWritesTheDirectSoundDefaults)
     ASSERT_TRUE(Run(*app));
     EXPECT_EQ(device.Read("DirectSound\\Mixer Defaults", "Acceleration"), 3u);
     app->ExitInstance();
+}
+
+// A wave file of `dataBytes` bytes of 16-bit mono silence at 44100 Hz.
+void WriteTestSound(const std::string& path, uint32_t dataBytes)
+{
+    std::vector<uint8_t> file;
+    auto put = [&](const void* bytes, size_t size) {
+        file.insert(file.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+    };
+    const uint32_t riffSize = 36 + dataBytes;
+    const uint32_t fmtSize = 16;
+    const uint16_t fmt[] = {1, 1, 0xAC44, 0, 0x5888, 1, 2, 16}; // PCM, mono, 44100 Hz, 88200 B/s, 16 bits
+    put("RIFF", 4);
+    put(&riffSize, 4);
+    put("WAVEfmt ", 8);
+    put(&fmtSize, 4);
+    put(fmt, sizeof fmt);
+    put("data", 4);
+    put(&dataBytes, 4);
+    file.resize(file.size() + dataBytes);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+}
+
+// The program opens its test sound by the plain name, which the system looks for in the
+// program's folder first and then in the current folder, and tries the program's folder
+// by its path when that fails: started from anywhere it plays the sound installed with it.
+TEST_F(MixerProgram, TheSpeakerPageIsTabKAndTheTestSoundBesideTheProgramIsFoundFromAnyFolder)
+{
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(sizeof temp, temp);
+    const std::string folder = std::string(temp) + "krv5-test-sound-" + std::to_string(::GetCurrentProcessId());
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string sound = folder + "\\" + CKRV5Sheet::kTestSoundName;
+    char before[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(sizeof before, before);
+    ASSERT_TRUE(::SetCurrentDirectoryA(folder.c_str()));
+
+    constexpr DWORD kInstalledBytes = 44100; // KRTest.wav beside the test program
+    for (const uint32_t ownBytes : {0u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << ownBytes << " bytes of sound in the current folder");
+        ::DeleteFileA(sound.c_str());
+        if (ownBytes != 0) {
+            WriteTestSound(sound, ownBytes);
+        }
+        START_OR_SKIP(app, CardHost::Harbor71);
+        ASSERT_TRUE(Run(*app));
+        CKRV5Sheet& sheet = *app->Sheet();
+        EXPECT_TRUE(sheet.SpeakerTest().HasTestSound());
+        EXPECT_EQ(sheet.SpeakerTest().TestSoundBytes(), kInstalledBytes);
+
+        CCoolPropertyPage* const speakers = sheet.PageOfTab(CKRV5Sheet::kSpeaker);
+        ASSERT_NE(speakers, nullptr);
+        EXPECT_TRUE(speakers->IsKindOf(RUNTIME_CLASS(CKRV5PageSettings)));
+        const int index = sheet.GetPageIndex(speakers);
+        if (app->Languages().GetCurrentLanguage() == 1033) {
+            EXPECT_EQ(sheet.Accelerators()[index], 'K');
+        }
+        MSG alt = {sheet.m_hWnd, WM_SYSCHAR, static_cast<WPARAM>(sheet.Accelerators()[index] | 0x20), 0, 0, {}};
+        EXPECT_TRUE(sheet.PreTranslateMessage(&alt));
+        Pump();
+        EXPECT_EQ(sheet.GetActiveIndex(), index);
+        // The page found the sheet's speaker test.
+        EXPECT_EQ(static_cast<CKRV5PageSettings*>(speakers)->SpeakerTest(), &sheet.SpeakerTest());
+        app->ExitInstance();
+    }
+    ::SetCurrentDirectoryA(before);
+    ::DeleteFileA(sound.c_str());
+    ::RemoveDirectoryA(folder.c_str());
 }
 
 // The start-up failure text in the user's default language.
