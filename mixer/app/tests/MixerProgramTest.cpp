@@ -461,6 +461,33 @@ void WriteTestSound(const std::string& path, uint32_t dataBytes)
     std::fclose(out);
 }
 
+// A settings file saves the sound system's speaker configuration as the speaker test
+// knows it and sets the sound system's from a loaded one.
+void ExpectSettingsFilesCarryTheSpeakerTestsConfiguration(TestApp& app)
+{
+    CSpeakerTest& speakers = app.Sheet()->SpeakerTest();
+    ASSERT_TRUE(speakers.IsDeviceOpen()) << "the card's sound device (wine_sound_device)";
+    ASSERT_TRUE(SUCCEEDED(speakers.ApplySpeakerMode(DSSPEAKER_QUAD)));
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    app.CardModel()->SaveToFile(file);
+    std::rewind(file);
+    char line[128] = {};
+    bool found = false;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        found = found || std::string(line) == "SpeakerMode 3\n";
+    }
+    EXPECT_TRUE(found) << "no \"SpeakerMode 3\" line";
+    std::fclose(file);
+
+    file = std::tmpfile();
+    std::fputs("SpeakerMode 6\n", file);
+    std::rewind(file);
+    app.CardModel()->LoadFromFile(file);
+    std::fclose(file);
+    EXPECT_EQ(speakers.QuerySpeakerMode(), DWORD(DSSPEAKER_5POINT1));
+}
+
 // The program opens its test sound by the plain name, which the system looks for in the
 // program's folder first and then in the current folder, and tries the program's folder
 // by its path when that fails: started from anywhere it plays the sound installed with it.
@@ -501,6 +528,9 @@ TEST_F(MixerProgram, TheSpeakerPageIsTabKAndTheTestSoundBesideTheProgramIsFoundF
         EXPECT_EQ(sheet.GetActiveIndex(), index);
         // The page found the sheet's speaker test.
         EXPECT_EQ(static_cast<CKRV5PageSettings*>(speakers)->SpeakerTest(), &sheet.SpeakerTest());
+        if (ownBytes == 0) {
+            ExpectSettingsFilesCarryTheSpeakerTestsConfiguration(*app);
+        }
         app->ExitInstance();
     }
     ::SetCurrentDirectoryA(before);
