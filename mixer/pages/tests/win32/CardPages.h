@@ -48,6 +48,7 @@ public:
 
     krv5model::CKRV5Mixer* Model() const { return m_model.get(); }
     const PageHostStub& Host() const { return *m_host; }
+    PageHostStub& MutableHost() { return *m_host; }
     CSndHw& Card() const { return *m_api.m_pSndHw[0]; }
     bool SevenOne() const { return m_host->SubsystemId() == 0x1145; }
 

@@ -10,6 +10,7 @@
 #include "transport/ControlClient.h"
 
 #include "mixer/app/ControlPanelSettings.h"
+#include "mixer/app/LanguageMessages.h"
 #include "mixer/model/tests/win32/MessagePump.h"
 #include "mixer/pages/KRV5PageSettings.h"
 #include "mixer/pages/SpeakerTest.h"
@@ -22,6 +23,7 @@
 #include <commctrl.h>
 #include <mmreg.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -576,6 +578,22 @@ TEST_F(SpeakerPage, TheFrontJackAndThe3dSoundReachTheCardAndTheRestartButtonLive
     page->RefreshPage();
     EXPECT_FALSE(Shown(IDC_RESTART));
     EXPECT_FALSE(Enabled(IDC_RESTART));
+}
+
+TEST_F(SpeakerPage, ALanguageChangeRelabelsThePageAndKeepsTheChosenConfiguration)
+{
+    Show();
+    Choose(DSSPEAKER_STEREO);
+    card.MutableHost().MutableLanguages().SetLanguage(1031);
+    EXPECT_EQ(::SendMessageA(page->m_hWnd, WM_LANGUAGE_CHANGED, 1031, 0), 0);
+    char caption[128] = {};
+    ::GetDlgItemTextA(page->m_hWnd, IDC_SPEAKER_CONFIG_GROUP, caption, sizeof caption);
+    EXPECT_STREQ(caption, "Lautsprecher Konfiguration");
+    const std::vector<std::string> texts = Configurations();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Stereo (2 Lautsprecher)"), texts.end());
+    EXPECT_EQ(SelectedConfiguration(), DWORD(DSSPEAKER_STEREO));
+    EXPECT_EQ(::GetWindowTextLengthA(::GetDlgItem(page->m_hWnd, IDC_TEST_FRONT_LEFT)), 0)
+        << "the test buttons show only their bitmaps";
 }
 
 TEST_F(SpeakerPage, WithoutAPlayableTestSoundTheButtonsStayUpAndTheConfigurationsStillWork)
