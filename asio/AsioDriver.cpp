@@ -4,6 +4,7 @@
 #include "asio/AsioTrace.h"
 #include "asio/ComServer.h"
 #include "asio/WindowsSystem.h"
+#include "asio/panel/ControlPanelLauncher.h"
 #include "common/AsioTransfer.h"
 #include "common/ControlProtocol.h"
 
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 
 namespace asiokrv5 {
 
@@ -23,8 +25,6 @@ constexpr long kBufferGranularity = 4;
 constexpr uint32_t kLowestRate = 5000;
 constexpr size_t kErrorTextBytes = 124;  // what ASIO guarantees the host's buffer holds
 constexpr char kClockName[] = "Vantrel Clock";
-constexpr char kControlPanelProgram[] = "AsioKRV5Cpl.exe";
-constexpr uint32_t kMaxPathChars = MAX_PATH;
 
 // A rate as the kernel service takes it: whole hertz. False for no rate at all.
 bool ToWholeHertz(ASIOSampleRate rate, uint32_t* hertz)
@@ -340,13 +340,10 @@ ASIOError AsioDriver::getChannelInfo(ASIOChannelInfo* info)
 
 ASIOError AsioDriver::controlPanel()
 {
-    std::string path;
-    if (m_System.ReadMixerFolder(&path, kMaxPathChars)) {
-        if (path.empty() || path.back() != '\\') {
-            path += '\\';
-        }
-        path += kControlPanelProgram;
-        if (path.size() < kMaxPathChars && m_System.ShellOpen(path, "-ASIO")) {
+    std::string folder;
+    if (m_System.ReadMixerFolder(&folder, asiopanel::kMaxPathChars)) {
+        const std::optional<std::string> program = asiopanel::ProgramPathIn(folder);
+        if (program && m_System.ShellOpen(*program, asiopanel::kParameters)) {
             return ASE_OK;
         }
     }

@@ -5,6 +5,7 @@
 #include "mixer/app/DirectSoundDefaults.h"
 #include "mixer/app/LanguageTable.h"
 #include "mixer/model/MixerModel.h"
+#include "mixer/pages/KRV5PageDigital.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageRecord.h"
@@ -71,8 +72,9 @@ void CKRV5Sheet::CreatePages()
     }
     m_pages[kSources] = std::make_unique<CKRV5PageSources>(Model());
     m_pages[kRecord] = std::make_unique<CKRV5PageRecord>(Model());
+    m_pages[kDigital] = std::make_unique<CKRV5PageDigital>(Model());
     m_pages[kSpeaker] = std::make_unique<CKRV5PageSettings>(Model());
-    // The Digital and Misc pages take their tabs here as they come.
+    // The Misc page takes its tab here as it comes.
     for (const auto& page : m_pages) {
         if (page != nullptr) {
             AddPage(page.get());

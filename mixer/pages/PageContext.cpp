@@ -30,4 +30,10 @@ Board HostBoard()
     return host != nullptr ? BoardFromSubsystem(host->SubsystemId()) : Board::FivePointOne;
 }
 
+CSndHw* PageCard()
+{
+    const IMixerPageHost* const host = MixerPageHost();
+    return host != nullptr ? host->Card() : nullptr;
+}
+
 } // namespace krv5pages

@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+class CSndHw;
 class CWnd;
 
 namespace krv5pages {
@@ -20,5 +21,7 @@ void LocalizePage(CWnd* page);
 bool Sound3dAtStart();
 // The host's board; the 5.1 board without a host.
 Board HostBoard();
+// The host's card; null without a host or a card.
+CSndHw* PageCard();
 
 } // namespace krv5pages

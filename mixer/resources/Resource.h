@@ -93,6 +93,15 @@
 #define IDC_COLUMN_SELECT           1016
 #define IDC_COLUMN_MUTE             1022
 
+// The Digital page: its dialog and the controls whose captions stay those of the
+// dialog resource (no text carries their ids).
+#define IDD_PAGE_DIGITAL            106
+#define IDC_SAMPLE_RATE_LIST        1025
+#define IDC_EXTERNAL_RATE           1027
+#define IDC_ASIO_GROUP              1072
+#define IDC_ASIO                    1071
+#define IDC_IP_VOICE                1074
+
 // The Speaker page: its dialog, the speaker configuration list and a test button per
 // speaker (ids 1070 to 1077 serve other controls on other pages), and each test
 // button's two bitmaps, up and down.

@@ -3,6 +3,7 @@
 #include "tools/screenshot/Screenshot.h"
 #include "tools/toolkit-gallery/Gallery.h"
 
+#include "mixer/pages/KRV5PageDigital.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageRecord.h"
@@ -16,6 +17,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <iterator>
 #include <memory>
 
 namespace gallery {
@@ -68,7 +70,7 @@ private:
 class PagesSheet {
 public:
     PagesSheet(pagetest::CardPages& card)
-        : m_sources(card.Model()), m_record(card.Model()), m_speaker(card.Model())
+        : m_sources(card.Model()), m_record(card.Model()), m_digital(card.Model()), m_speaker(card.Model())
     {
         if (card.SevenOne()) {
             m_playback = std::make_unique<CKRV5PagePlayback7_1>(card.Model());
@@ -93,6 +95,7 @@ public:
         m_sheet.AddPage(m_playback.get());
         m_sheet.AddPage(&m_sources);
         m_sheet.AddPage(&m_record);
+        m_sheet.AddPage(&m_digital);
         m_sheet.AddPage(&m_speaker);
         if (!m_sheet.Create()) {
             return false;
@@ -134,16 +137,17 @@ private:
     std::unique_ptr<CKRV5StripPage> m_playback;
     CKRV5PageSources m_sources;
     CKRV5PageRecord m_record;
+    CKRV5PageDigital m_digital;
     CKRV5PageSettings m_speaker;
 };
 
 bool WritePages(PagesSheet& sheet, bool sevenOne, const std::string& screenshot)
 {
     SetCursorPos(1270, 1010); // no hover in the shots
-    const char* const names[] = {"playback", "sources", "record", "speaker"};
-    for (int page = 0; page < 4; ++page) {
+    const char* const names[] = {"playback", "sources", "record", "digital", "speaker"};
+    for (int page = 0; page < static_cast<int>(std::size(names)); ++page) {
         sheet.Show(page);
-        if (page == 3) {
+        if (std::string(names[page]) == "speaker") {
             sheet.ShowAllSpeakers(sevenOne);
         }
         PumpPending();

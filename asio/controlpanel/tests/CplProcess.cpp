@@ -8,6 +8,8 @@ namespace asiocpltest {
 namespace {
 
 constexpr DWORD kWaitMilliseconds = 10000;
+constexpr ULONGLONG kStartMilliseconds = 60000;
+constexpr DWORD kRetryMilliseconds = 100;
 
 struct WindowSearch {
     DWORD processId;
@@ -72,11 +74,25 @@ CplProcess::CplProcess(const std::string& arguments, const std::string& cardAddr
         process_ = {};
         return;
     }
-    // Idle for input means its first window is up and waits in its message loop.
-    WaitForInputIdle(process_.hProcess, kWaitMilliseconds);
-    WindowSearch search = {process_.dwProcessId, nullptr};
-    EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
-    window_ = search.found;
+    window_ = WaitForWindow();
+}
+
+// Idle for input means its first window is up and waits in its message loop; on a
+// loaded machine a cold start can take longer than one wait, so the search repeats
+// until the window shows, the program ends or the time is up.
+HWND CplProcess::WaitForWindow() const
+{
+    const ULONGLONG deadline = GetTickCount64() + kStartMilliseconds;
+    for (;;) {
+        WaitForInputIdle(process_.hProcess, kWaitMilliseconds);
+        WindowSearch search = {process_.dwProcessId, nullptr};
+        EnumWindows(FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr || WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0 ||
+            GetTickCount64() >= deadline) {
+            return search.found;
+        }
+        WaitForSingleObject(process_.hProcess, kRetryMilliseconds);
+    }
 }
 
 CplProcess::~CplProcess()

@@ -29,6 +29,8 @@ public:
     long WaitForExit();
 
 private:
+    HWND WaitForWindow() const;
+
     PROCESS_INFORMATION process_ = {};
     HWND window_ = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "mixer/model/win32/NotificationWindow.h"
 #include "mixer/model/win32/Win32MixerInterface.h"
 #include "mixer/model/win32/WindowsCardModel.h"
+#include "mixer/pages/KRV5PageDigital.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageSettings.h"
@@ -246,8 +247,9 @@ TEST_P(MixerProgramBoard, ShowsTheBoardsPlaybackPageFirstAndSwitchesPagesByKey)
     EXPECT_FALSE(sheet.IsInTray());
     EXPECT_TRUE(app->shellCalls.empty());
     EXPECT_EQ((::GetWindowLong(sheet.m_hWnd, GWL_STYLE) & CMixerApp::kSheetStyle), CMixerApp::kSheetStyle);
-    ASSERT_GE(sheet.GetPageCount(), 3);
+    ASSERT_GE(sheet.GetPageCount(), 4);
     EXPECT_TRUE(sheet.GetPage(0)->IsKindOf(GetParam().playbackPage));
+    EXPECT_TRUE(sheet.GetPage(3)->IsKindOf(RUNTIME_CLASS(CKRV5PageDigital)));
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
     // Both first pages have their windows; the sheet has no standard buttons left.
     EXPECT_NE(sheet.GetPage(1)->GetSafeHwnd(), nullptr);
@@ -255,11 +257,12 @@ TEST_P(MixerProgramBoard, ShowsTheBoardsPlaybackPageFirstAndSwitchesPagesByKey)
 
     if (app->Languages().GetCurrentLanguage() == 1033) {
         const std::vector<std::string> titles = TabTitles(sheet);
-        ASSERT_GE(titles.size(), 3u);
+        ASSERT_GE(titles.size(), 4u);
         EXPECT_EQ(titles[0], " &Playback ");
         EXPECT_EQ(titles[1], " &Sources  ");
         EXPECT_EQ(titles[2], "  &Record  ");
-        EXPECT_EQ(std::string(sheet.Accelerators().data()).substr(0, 3), "PSR");
+        EXPECT_EQ(titles[3], "  &Digital  ");
+        EXPECT_EQ(std::string(sheet.Accelerators().data()).substr(0, 4), "PSRD");
     }
     struct Key {
         UINT message;
@@ -268,7 +271,8 @@ TEST_P(MixerProgramBoard, ShowsTheBoardsPlaybackPageFirstAndSwitchesPagesByKey)
     };
     const Key keys[] = {
         {WM_KEYDOWN, VK_F6, 1}, {WM_SYSCHAR, 'r', 2}, {WM_KEYDOWN, VK_F5, 0}, {WM_SYSCHAR, 'S', 1},
-        {WM_KEYDOWN, VK_F7, 2}, {WM_SYSCHAR, 'p', 0}, {WM_SYSCHAR, 'z', 0},
+        {WM_KEYDOWN, VK_F7, 2}, {WM_KEYDOWN, VK_F8, 3}, {WM_SYSCHAR, 'r', 2}, {WM_SYSCHAR, 'd', 3},
+        {WM_SYSCHAR, 'p', 0}, {WM_SYSCHAR, 'z', 0},
         // The keys beyond the last page are not the sheet's.
         {WM_KEYDOWN, static_cast<WPARAM>(VK_F5 + sheet.GetPageCount()), 0},
     };
@@ -284,7 +288,7 @@ TEST_P(MixerProgramBoard, ShowsTheBoardsPlaybackPageFirstAndSwitchesPagesByKey)
     app->LanguageTable().SetLanguage(1031);
     sheet.SendMessage(WM_LANGUAGE_CHANGED, 1031, 0);
     EXPECT_EQ(TabTitles(sheet).at(0), "&Wiedergabe");
-    EXPECT_EQ(std::string(sheet.Accelerators().data()).substr(0, 3), "WQA");
+    EXPECT_EQ(std::string(sheet.Accelerators().data()).substr(0, 4), "WQAD");
 
     app->ExitInstance();
     EXPECT_EQ(StoredLanguage(), 1031u) << "the language last chosen is kept";
@@ -519,9 +523,15 @@ TEST_F(MixerProgram, TheSpeakerPageIsTabKAndTheTestSoundBesideTheProgramIsFoundF
         ASSERT_NE(speakers, nullptr);
         EXPECT_TRUE(speakers->IsKindOf(RUNTIME_CLASS(CKRV5PageSettings)));
         const int index = sheet.GetPageIndex(speakers);
+        EXPECT_EQ(index, 4) << "the fifth tab";
         if (app->Languages().GetCurrentLanguage() == 1033) {
             EXPECT_EQ(sheet.Accelerators()[index], 'K');
         }
+        MSG key = {sheet.m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(VK_F5 + index), 0, 0, {}};
+        EXPECT_TRUE(sheet.PreTranslateMessage(&key));
+        Pump();
+        EXPECT_EQ(sheet.GetActiveIndex(), index);
+        sheet.SetActivePage(0);
         MSG alt = {sheet.m_hWnd, WM_SYSCHAR, static_cast<WPARAM>(sheet.Accelerators()[index] | 0x20), 0, 0, {}};
         EXPECT_TRUE(sheet.PreTranslateMessage(&alt));
         Pump();

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 namespace krv5model::test {
 
@@ -15,5 +16,13 @@ bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds, HANDLE obj
 
 // Dispatches whatever is queued now, waiting for nothing.
 void PumpPending();
+
+// The path of a program in this test program's folder.
+std::string ProgramBeside(const char* name);
+
+// Runs `program` with `arguments` while this thread keeps dispatching its messages
+// (the program's changes reach this thread's windows as notices); its exit code, or
+// -1 when it could not start or did not end within `milliseconds` (then it is ended).
+int RunWhilePumping(const std::string& program, const std::string& arguments, DWORD milliseconds);
 
 } // namespace krv5model::test

@@ -46,39 +46,11 @@ std::string DacRegister(const std::string& reg)
     return report.substr(value, report.find_first_of(" \n", value) - value);
 }
 
-std::string ExeBeside(const char* name)
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + name;
-}
-
 // Runs the peer program with `arguments` while this thread keeps pumping messages;
 // its exit code, or -1 when it could not start or did not end in time.
 int RunPeer(const std::string& arguments)
 {
-    const std::string program = ExeBeside("mixer_model_peer.exe");
-    std::string commandLine = "\"" + program + "\" " + arguments;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
-        ADD_FAILURE() << "cannot start " << program << " (error " << GetLastError() << ")";
-        return -1;
-    }
-    CloseHandle(process.hThread);
-    const bool ended = PumpUntil(
-        [&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; }, kWaitMs, process.hProcess);
-    DWORD code = static_cast<DWORD>(-1);
-    if (ended) {
-        GetExitCodeProcess(process.hProcess, &code);
-    } else {
-        TerminateProcess(process.hProcess, 99);
-    }
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return RunWhilePumping(ProgramBeside("mixer_model_peer.exe"), arguments, kWaitMs);
 }
 
 std::string Write(uint32_t controlId, uint32_t left, uint32_t right)

@@ -27,6 +27,8 @@ namespace pagetest {
 namespace {
 
 using krv5model::test::PumpUntil;
+using krv5model::test::ProgramBeside;
+using krv5model::test::RunWhilePumping;
 
 constexpr DWORD kWaitMs = 10000;
 constexpr int kFrontColumn = 1;
@@ -66,38 +68,10 @@ unsigned DacWord(uint32_t level)
     return 0x180 + static_cast<unsigned>(std::min<int64_t>(step, 127));
 }
 
-std::string ExeBeside(const char* name)
-{
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    const std::string folder(path);
-    return folder.substr(0, folder.find_last_of("\\/") + 1) + name;
-}
-
 // krv5mix.exe, a program of its own, sets a control; its exit code (-1: did not end).
 int SetByAnotherProgram(uint32_t controlId, const std::string& values)
 {
-    const std::string program = ExeBeside("krv5mix.exe");
-    std::string commandLine = "\"" + program + "\" set " + std::to_string(controlId) + " " + values;
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-        ADD_FAILURE() << "cannot start " << program;
-        return -1;
-    }
-    CloseHandle(process.hThread);
-    const bool ended = PumpUntil([&] { return WaitForSingleObject(process.hProcess, 0) == WAIT_OBJECT_0; },
-                                 kWaitMs, process.hProcess);
-    DWORD code = static_cast<DWORD>(-1);
-    if (ended) {
-        GetExitCodeProcess(process.hProcess, &code);
-    } else {
-        TerminateProcess(process.hProcess, 99);
-    }
-    CloseHandle(process.hProcess);
-    return static_cast<int>(code);
+    return RunWhilePumping(ProgramBeside("krv5mix.exe"), "set " + std::to_string(controlId) + " " + values, kWaitMs);
 }
 
 class CardPagesTest : public ::testing::Test {
