@@ -23,6 +23,7 @@ set(KRV5_CARD_PORT_GROUPS
   mixer_pages 30    # 7.1, 5.1
   mixer_program 40  # 7.1, 5.1, an unknown board id, and one where no card host listens
   alsa 50           # 7.1
+  mixer_speaker 52  # 7.1, 5.1
 )
 
 # krv5_card_port(<var> <group> [<index>]): the group's port (its index-th one).

@@ -96,7 +96,8 @@ if [ "$mixer" -eq 1 ]; then
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     echo
     echo "== the mixer (KRV5Mixer.exe) on $DISPLAY; closing it stops the card =="
-    wine "$win/KRV5Mixer.exe" </dev/null
+    # From its folder, as the package's shortcut starts it: its test sound lies there.
+    (cd "$win" && wine "$win/KRV5Mixer.exe" </dev/null)
     exit 0
   fi
   # No display to show it on: a private one, and the mixer's window as a picture.
@@ -114,7 +115,7 @@ if [ "$mixer" -eq 1 ]; then
   export DISPLAY=:$display
   echo
   echo "== the mixer (KRV5Mixer.exe) on a private display ($DISPLAY): writing its window =="
-  wine "$win/KRV5Mixer.exe" </dev/null &
+  (cd "$win" && exec wine "$win/KRV5Mixer.exe" </dev/null) &
   mixer_pid=$!
   (cd "$shots" && wine "$win/window-probe.exe" shot --close "$title" "$shot" </dev/null)
   shot_rc=$?

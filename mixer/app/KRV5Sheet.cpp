@@ -4,11 +4,13 @@
 #include "mixer/app/ControlPanelSettings.h"
 #include "mixer/app/DirectSoundDefaults.h"
 #include "mixer/app/LanguageTable.h"
+#include "mixer/model/MixerModel.h"
 #include "mixer/pages/KRV5PageDigital.h"
 #include "mixer/pages/KRV5PageMisc.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageRecord.h"
+#include "mixer/pages/KRV5PageSettings.h"
 #include "mixer/pages/KRV5PageSources.h"
 #include "mixer/pages/MixerPageHost.h"
 #include "mixer/toolkit/CoolPropertyPage.h"
@@ -23,6 +25,23 @@ namespace {
 // The DirectSound defaults that let the 3D-audio component take the card's sound.
 constexpr DWORD kDirectSoundAcceleration = 0;
 constexpr DWORD kDirectSoundPresence = 1;
+
+// The 3D-audio component's property: its channel layout is to be read again.
+constexpr GUID kSensauraPropertySet = {0x24A4A6C0, 0x900D, 0x11D1, {0xB9, 0xD1, 0xD9, 0xD0, 0x9B, 0xDE, 0x7E, 0x20}};
+constexpr ULONG kSensauraChannelsProperty = 16;
+
+// The folder of the running program, with its trailing backslash; empty when unknown.
+std::string ProgramFolder()
+{
+    char path[MAX_PATH] = {};
+    const DWORD length = ::GetModuleFileNameA(nullptr, path, sizeof path);
+    if (length == 0 || length >= sizeof path) {
+        return {};
+    }
+    const std::string program(path, length);
+    const size_t slash = program.find_last_of("\\/");
+    return slash == std::string::npos ? std::string() : program.substr(0, slash + 1);
+}
 
 bool IsKeyHeld(int key)
 {
@@ -55,7 +74,7 @@ void CKRV5Sheet::CreatePages()
     m_pages[kSources] = std::make_unique<CKRV5PageSources>(Model());
     m_pages[kRecord] = std::make_unique<CKRV5PageRecord>(Model());
     m_pages[kDigital] = std::make_unique<CKRV5PageDigital>(Model());
-    // The Speaker page takes its tab here when it comes.
+    m_pages[kSpeaker] = std::make_unique<CKRV5PageSettings>(Model());
     m_pages[kMisc] = std::make_unique<CKRV5PageMisc>(Model(), m_settings);
     for (const auto& page : m_pages) {
         if (page != nullptr) {
@@ -74,6 +93,29 @@ BOOL CKRV5Sheet::OnInitDialog()
     ActivateFirstPages();
     WriteDirectSoundDefaultsFor3dSound();
     return result;
+}
+
+void CKRV5Sheet::OpenSpeakerTestDevice()
+{
+    if (m_speakerTest.IsDeviceOpen()) {
+        return;
+    }
+    const krv5model::CMixerModel* const model = Model();
+    m_speakerTest.OpenDevice(m_hWnd, model != nullptr ? model->Caps().szPname : "");
+    LoadTestSound();
+    DWORD one = 1;
+    m_speakerTest.SetDriverProperty(kSensauraPropertySet, kSensauraChannelsProperty, nullptr, 0, &one, sizeof one);
+}
+
+void CKRV5Sheet::LoadTestSound()
+{
+    if (SUCCEEDED(m_speakerTest.LoadTestSound(kTestSoundName))) {
+        return;
+    }
+    const std::string folder = ProgramFolder();
+    if (!folder.empty()) {
+        m_speakerTest.LoadTestSound((folder + kTestSoundName).c_str());
+    }
 }
 
 void CKRV5Sheet::TakeStoredColours()
@@ -159,6 +201,9 @@ LRESULT CKRV5Sheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     if (message == WM_LANGUAGE_CHANGED) {
         WriteTabTitles();
         return 0;
+    }
+    if (message == WM_QUERY_SPEAKER_TEST) {
+        return reinterpret_cast<LRESULT>(&m_speakerTest);
     }
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && IsInTray()) {
         ShowWindow(SW_HIDE); // the icon brings it back

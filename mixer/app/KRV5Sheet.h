@@ -8,6 +8,7 @@
 #include "mixer/app/BoardModel.h"
 #include "mixer/app/MixerPropertySheet.h"
 #include "mixer/app/SheetKeys.h"
+#include "mixer/pages/SpeakerTest.h"
 #include "mixer/resources/Resource.h"
 
 #include <array>
@@ -22,6 +23,8 @@ class IMixerPageHost;
 class CKRV5Sheet : public CMixerPropertySheet {
     DECLARE_DYNAMIC(CKRV5Sheet)
 public:
+    static constexpr char kTestSoundName[] = "KRTest.wav";
+
     // The tray menu's commands.
     static constexpr UINT kShowCommand = ID_TRAY_SHOW;
     static constexpr UINT kExitCommand = ID_TRAY_EXIT;
@@ -43,15 +46,22 @@ public:
     const TabAccelerators& Accelerators() const { return m_accelerators; }
     // The page of a tab, or null when the sheet has none for it.
     CCoolPropertyPage* PageOfTab(Tab tab) const { return m_pages[tab].get(); }
+    // The Speaker page's sound-system side; it also serves the settings files.
+    CSpeakerTest& SpeakerTest() { return m_speakerTest; }
 
 protected:
     void CreatePages() override;
     LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override;
 
-    // The Speaker page's test sound opens its device here once the speaker test
-    // joins the sheet; until then the sheet has no sound device of its own.
-    virtual void OpenSpeakerTestDevice() {}
+    // The speaker test takes the card's sound device and the test sound, and tells the
+    // 3D-audio component to read its channels.
+    virtual void OpenSpeakerTestDevice();
+    // The test sound by its plain name (the system looks in the program's folder, then
+    // in the current one), else by its path in the program's folder, where it is
+    // installed: a program started from the Run key or through App Paths has another
+    // current folder.
+    void LoadTestSound();
 
 private:
     static constexpr std::array<UINT, kTabCount> kTabTitleIds = {IDS_TAB_PLAYBACK, IDS_TAB_SOURCES, IDS_TAB_RECORD,
@@ -71,4 +81,5 @@ private:
     const CControlPanelSettings& m_settings;
     std::array<std::unique_ptr<CCoolPropertyPage>, kTabCount> m_pages;
     TabAccelerators m_accelerators = {};
+    CSpeakerTest m_speakerTest;
 };

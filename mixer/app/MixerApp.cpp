@@ -33,6 +33,16 @@ bool CMixerApp::FirstCardSettings::GetSet(krv5model::CardSetting setting, uint32
     return m_settings != nullptr && m_settings->GetSet(setting, value, set);
 }
 
+uint32_t CMixerApp::SheetSpeakers::QuerySpeakerMode()
+{
+    return m_app.m_sheet != nullptr ? m_app.m_sheet->SpeakerTest().QuerySpeakerMode() : 0;
+}
+
+bool CMixerApp::SheetSpeakers::ApplySpeakerMode(uint32_t mode)
+{
+    return m_app.m_sheet != nullptr && SUCCEEDED(m_app.m_sheet->SpeakerTest().ApplySpeakerMode(mode));
+}
+
 CMixerApp::CMixerApp(SettingsRoots roots) : CWinApp(kApplicationName), m_settings(std::move(roots))
 {
     g_mixerApp = this;
@@ -65,7 +75,7 @@ BOOL CMixerApp::InitInstance()
     if (!IsOnlyInstance()) {
         return FALSE; // the running copy stays as it is
     }
-    m_model = CreateCardModel(&m_cardSettings);
+    m_model = CreateCardModel(&m_cardSettings, &m_speakers);
     if (!FindCard() || !OpenCardModel() || !FindBoard()) {
         return StartFailed();
     }
@@ -164,11 +174,11 @@ void CMixerApp::ShowMessage(LPCSTR text, UINT type)
     ::MessageBoxA(nullptr, text, m_applicationName, type);
 }
 
-std::unique_ptr<krv5model::CKRV5Mixer> CMixerApp::CreateCardModel(krv5model::ICardSettings* card)
+std::unique_ptr<krv5model::CKRV5Mixer> CMixerApp::CreateCardModel(krv5model::ICardSettings* card,
+                                                                  krv5model::ISpeakerConfiguration* speakers)
 {
-    // The speaker configuration joins with the Speaker page's speaker test.
     return krv5model::CreateWindowsCardModel(std::make_unique<krv5model::MessageBoxMessages>(m_applicationName),
-                                             card, nullptr);
+                                             card, speakers);
 }
 
 std::unique_ptr<CKRV5Sheet> CMixerApp::CreateSheet()

@@ -61,7 +61,8 @@ protected:
     // The seams a test replaces: the few messages the program shows, the card model
     // (not yet opened; its own messages included) and the main sheet (not yet made).
     virtual void ShowMessage(LPCSTR text, UINT type);
-    virtual std::unique_ptr<krv5model::CKRV5Mixer> CreateCardModel(krv5model::ICardSettings* card);
+    virtual std::unique_ptr<krv5model::CKRV5Mixer> CreateCardModel(krv5model::ICardSettings* card,
+                                                                   krv5model::ISpeakerConfiguration* speakers);
     virtual std::unique_ptr<CKRV5Sheet> CreateSheet();
 
 private:
@@ -74,6 +75,18 @@ private:
 
     private:
         std::unique_ptr<krv5model::SndHwCardSettings> m_settings;
+    };
+
+    // Gives the card model the sheet's speaker test once the sheet exists (the model is
+    // made first): the settings files' speaker configuration is the sound system's.
+    class SheetSpeakers final : public krv5model::ISpeakerConfiguration {
+    public:
+        explicit SheetSpeakers(const CMixerApp& app) : m_app(app) {}
+        uint32_t QuerySpeakerMode() override;
+        bool ApplySpeakerMode(uint32_t mode) override;
+
+    private:
+        const CMixerApp& m_app;
     };
 
     bool IsOnlyInstance();
@@ -95,6 +108,7 @@ private:
 
     CControlPanelSettings m_settings;
     FirstCardSettings m_cardSettings;
+    SheetSpeakers m_speakers{*this};
     // Read with the card: the card model's line names already depend on the board.
     uint16_t m_subsystemId = 0;
     std::optional<BoardModel> m_board;

@@ -108,3 +108,33 @@
 #define IDC_ABOUT_TEXT              1061
 #define IDC_LANGUAGE_LIST           1064
 #define IDC_TASKBAR                 1070
+
+// The Speaker page: its dialog, the speaker configuration list and a test button per
+// speaker (ids 1070 to 1077 serve other controls on other pages), and each test
+// button's two bitmaps, up and down.
+#define IDD_PAGE_SETTINGS           109
+#define IDC_SPEAKER_CONFIG          1296
+#define IDC_TEST_FRONT_LEFT         1070
+#define IDC_TEST_FRONT_RIGHT        1071
+#define IDC_TEST_BACK_RIGHT         1072
+#define IDC_TEST_BACK_LEFT          1073
+#define IDC_TEST_CENTER             1074
+#define IDC_TEST_SUBWOOFER          1075
+#define IDC_TEST_SECOND_BACK_LEFT   1076
+#define IDC_TEST_SECOND_BACK_RIGHT  1077
+#define IDB_SPEAKER_BACK_LEFT       139
+#define IDB_SPEAKER_BACK_RIGHT      140
+#define IDB_SPEAKER_SUBWOOFER       141
+#define IDB_SPEAKER_CENTER          142
+#define IDB_SPEAKER_FRONT_LEFT      143
+#define IDB_SPEAKER_FRONT_RIGHT     144
+#define IDB_SPEAKER_SUBWOOFER_ON    148
+#define IDB_SPEAKER_FRONT_LEFT_ON   149
+#define IDB_SPEAKER_FRONT_RIGHT_ON  150
+#define IDB_SPEAKER_BACK_RIGHT_ON   152
+#define IDB_SPEAKER_BACK_LEFT_ON    153
+#define IDB_SPEAKER_CENTER_ON       154
+#define IDB_SPEAKER_SECOND_BACK_LEFT     156
+#define IDB_SPEAKER_SECOND_BACK_LEFT_ON  157
+#define IDB_SPEAKER_SECOND_BACK_RIGHT    158
+#define IDB_SPEAKER_SECOND_BACK_RIGHT_ON 159

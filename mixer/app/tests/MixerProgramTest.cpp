@@ -16,6 +16,7 @@
 #include "mixer/pages/KRV5PageDigital.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
+#include "mixer/pages/KRV5PageSettings.h"
 #include "mixer/toolkit/CoolPropertyPage.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <map>
@@ -247,6 +249,113 @@ TEST_F(MixerProgram, With3dSoundOnEveryStartWritesTheDirectSoundDefaults)
     ASSERT_TRUE(Run(*app));
     EXPECT_EQ(device.Read("DirectSound\\Mixer Defaults", "Acceleration"), 3u);
     app->ExitInstance();
+}
+
+// A wave file of `dataBytes` bytes of 16-bit mono silence at 44100 Hz.
+void WriteTestSound(const std::string& path, uint32_t dataBytes)
+{
+    std::vector<uint8_t> file;
+    auto put = [&](const void* bytes, size_t size) {
+        file.insert(file.end(), static_cast<const uint8_t*>(bytes), static_cast<const uint8_t*>(bytes) + size);
+    };
+    const uint32_t riffSize = 36 + dataBytes;
+    const uint32_t fmtSize = 16;
+    const uint16_t fmt[] = {1, 1, 0xAC44, 0, 0x5888, 1, 2, 16}; // PCM, mono, 44100 Hz, 88200 B/s, 16 bits
+    put("RIFF", 4);
+    put(&riffSize, 4);
+    put("WAVEfmt ", 8);
+    put(&fmtSize, 4);
+    put(fmt, sizeof fmt);
+    put("data", 4);
+    put(&dataBytes, 4);
+    file.resize(file.size() + dataBytes);
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+}
+
+// A settings file saves the sound system's speaker configuration as the speaker test
+// knows it and sets the sound system's from a loaded one.
+void ExpectSettingsFilesCarryTheSpeakerTestsConfiguration(TestApp& app)
+{
+    CSpeakerTest& speakers = app.Sheet()->SpeakerTest();
+    ASSERT_TRUE(speakers.IsDeviceOpen()) << "the card's sound device (wine_sound_device)";
+    ASSERT_TRUE(SUCCEEDED(speakers.ApplySpeakerMode(DSSPEAKER_QUAD)));
+    FILE* file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    app.CardModel()->SaveToFile(file);
+    std::rewind(file);
+    char line[128] = {};
+    bool found = false;
+    while (std::fgets(line, sizeof line, file) != nullptr) {
+        found = found || std::string(line) == "SpeakerMode 3\n";
+    }
+    EXPECT_TRUE(found) << "no \"SpeakerMode 3\" line";
+    std::fclose(file);
+
+    file = std::tmpfile();
+    std::fputs("SpeakerMode 6\n", file);
+    std::rewind(file);
+    app.CardModel()->LoadFromFile(file);
+    std::fclose(file);
+    EXPECT_EQ(speakers.QuerySpeakerMode(), DWORD(DSSPEAKER_5POINT1));
+}
+
+// The program opens its test sound by the plain name, which the system looks for in the
+// program's folder first and then in the current folder, and tries the program's folder
+// by its path when that fails: started from anywhere it plays the sound installed with it.
+TEST_F(MixerProgram, TheSpeakerPageIsTabKAndTheTestSoundBesideTheProgramIsFoundFromAnyFolder)
+{
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(sizeof temp, temp);
+    const std::string folder = std::string(temp) + "krv5-test-sound-" + std::to_string(::GetCurrentProcessId());
+    ::CreateDirectoryA(folder.c_str(), nullptr);
+    const std::string sound = folder + "\\" + CKRV5Sheet::kTestSoundName;
+    char before[MAX_PATH] = {};
+    ::GetCurrentDirectoryA(sizeof before, before);
+    ASSERT_TRUE(::SetCurrentDirectoryA(folder.c_str()));
+
+    constexpr DWORD kInstalledBytes = 44100; // KRTest.wav beside the test program
+    for (const uint32_t ownBytes : {0u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << ownBytes << " bytes of sound in the current folder");
+        ::DeleteFileA(sound.c_str());
+        if (ownBytes != 0) {
+            WriteTestSound(sound, ownBytes);
+        }
+        START_OR_SKIP(app, CardHost::Harbor71);
+        ASSERT_TRUE(Run(*app));
+        CKRV5Sheet& sheet = *app->Sheet();
+        EXPECT_TRUE(sheet.SpeakerTest().HasTestSound());
+        EXPECT_EQ(sheet.SpeakerTest().TestSoundBytes(), kInstalledBytes);
+
+        CCoolPropertyPage* const speakers = sheet.PageOfTab(CKRV5Sheet::kSpeaker);
+        ASSERT_NE(speakers, nullptr);
+        EXPECT_TRUE(speakers->IsKindOf(RUNTIME_CLASS(CKRV5PageSettings)));
+        const int index = sheet.GetPageIndex(speakers);
+        EXPECT_EQ(index, 4) << "the fifth tab";
+        if (app->Languages().GetCurrentLanguage() == 1033) {
+            EXPECT_EQ(sheet.Accelerators()[index], 'K');
+        }
+        MSG key = {sheet.m_hWnd, WM_KEYDOWN, static_cast<WPARAM>(VK_F5 + index), 0, 0, {}};
+        EXPECT_TRUE(sheet.PreTranslateMessage(&key));
+        Pump();
+        EXPECT_EQ(sheet.GetActiveIndex(), index);
+        sheet.SetActivePage(0);
+        MSG alt = {sheet.m_hWnd, WM_SYSCHAR, static_cast<WPARAM>(sheet.Accelerators()[index] | 0x20), 0, 0, {}};
+        EXPECT_TRUE(sheet.PreTranslateMessage(&alt));
+        Pump();
+        EXPECT_EQ(sheet.GetActiveIndex(), index);
+        // The page found the sheet's speaker test.
+        EXPECT_EQ(static_cast<CKRV5PageSettings*>(speakers)->SpeakerTest(), &sheet.SpeakerTest());
+        if (ownBytes == 0) {
+            ExpectSettingsFilesCarryTheSpeakerTestsConfiguration(*app);
+        }
+        app->ExitInstance();
+    }
+    ::SetCurrentDirectoryA(before);
+    ::DeleteFileA(sound.c_str());
+    ::RemoveDirectoryA(folder.c_str());
 }
 
 // The start-up failure text in the user's default language.

@@ -87,15 +87,16 @@ public:
 
 protected:
     void ShowMessage(LPCSTR text, UINT type) override { messages.push_back({text, type}); }
-    std::unique_ptr<krv5model::CKRV5Mixer> CreateCardModel(krv5model::ICardSettings* card) override
+    std::unique_ptr<krv5model::CKRV5Mixer> CreateCardModel(krv5model::ICardSettings* card,
+                                                           krv5model::ISpeakerConfiguration* speakers) override
     {
         auto messages = std::make_unique<RecordingMessages>(&modelMessages);
         if (systemMixerOnly) {
             return std::make_unique<krv5model::CKRV5Mixer>(
                 std::make_unique<krv5model::Win32MixerInterface>(krv5model::SystemMixerFunctions()),
-                std::make_unique<krv5model::CNotificationWindow>(), std::move(messages), card, nullptr);
+                std::make_unique<krv5model::CNotificationWindow>(), std::move(messages), card, speakers);
         }
-        return krv5model::CreateWindowsCardModel(std::move(messages), card, nullptr);
+        return krv5model::CreateWindowsCardModel(std::move(messages), card, speakers);
     }
     std::unique_ptr<CKRV5Sheet> CreateSheet() override
     {
