@@ -6,9 +6,11 @@
 # offset from the table below (groups do not collide).
 set(KRV5_HOST_CARD_HOST "${CMAKE_SOURCE_DIR}/build/host/bin/krv5-card" CACHE FILEPATH
     "krv5-card of the host build, which the Windows tests talk to under Wine")
+# Below the range the system hands out for outgoing connections (32768 and up on
+# Linux), so that no client's own end can hold a fixture's port when it starts.
 string(MD5 tree_hash "${CMAKE_BINARY_DIR}")
 string(SUBSTRING "${tree_hash}" 0 4 tree_hash)
-math(EXPR default_port "0x${tree_hash} % 20000 + 40000")
+math(EXPR default_port "0x${tree_hash} % 10000 + 20000")
 set(KRV5_WINE_CARD_PORT ${default_port} CACHE STRING
     "First of the loopback ports of the krv5-card fixtures of the Windows tests")
 
