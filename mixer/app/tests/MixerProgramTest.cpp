@@ -14,6 +14,7 @@
 #include "mixer/model/win32/Win32MixerInterface.h"
 #include "mixer/model/win32/WindowsCardModel.h"
 #include "mixer/pages/KRV5PageDigital.h"
+#include "mixer/pages/KRV5PageMisc.h"
 #include "mixer/pages/KRV5PagePlayback.h"
 #include "mixer/pages/KRV5PagePlayback7_1.h"
 #include "mixer/pages/KRV5PageSettings.h"
@@ -57,9 +58,11 @@ TEST_P(MixerProgramBoard, ShowsTheBoardsPlaybackPageFirstAndSwitchesPagesByKey)
     EXPECT_FALSE(sheet.IsInTray());
     EXPECT_TRUE(app->shellCalls.empty());
     EXPECT_EQ((::GetWindowLong(sheet.m_hWnd, GWL_STYLE) & CMixerApp::kSheetStyle), CMixerApp::kSheetStyle);
-    ASSERT_GE(sheet.GetPageCount(), 4);
+    ASSERT_EQ(sheet.GetPageCount(), 6);
     EXPECT_TRUE(sheet.GetPage(0)->IsKindOf(GetParam().playbackPage));
     EXPECT_TRUE(sheet.GetPage(3)->IsKindOf(RUNTIME_CLASS(CKRV5PageDigital)));
+    EXPECT_TRUE(sheet.GetPage(4)->IsKindOf(RUNTIME_CLASS(CKRV5PageSettings)));
+    EXPECT_TRUE(sheet.GetPage(5)->IsKindOf(RUNTIME_CLASS(CKRV5PageMisc)));
     EXPECT_EQ(sheet.GetActiveIndex(), 0);
     // Both first pages have their windows; the sheet has no standard buttons left.
     EXPECT_NE(sheet.GetPage(1)->GetSafeHwnd(), nullptr);
@@ -67,12 +70,12 @@ TEST_P(MixerProgramBoard, ShowsTheBoardsPlaybackPageFirstAndSwitchesPagesByKey)
 
     if (app->Languages().GetCurrentLanguage() == 1033) {
         const std::vector<std::string> titles = TabTitles(sheet);
-        ASSERT_GE(titles.size(), 4u);
+        ASSERT_EQ(titles.size(), 6u);
         EXPECT_EQ(titles[0], " &Playback ");
         EXPECT_EQ(titles[1], " &Sources  ");
         EXPECT_EQ(titles[2], "  &Record  ");
         EXPECT_EQ(titles[3], "  &Digital  ");
-        EXPECT_EQ(std::string(sheet.Accelerators().data()).substr(0, 4), "PSRD");
+        EXPECT_EQ(std::string(sheet.Accelerators().data()), "PSRDKM");
     }
     struct Key {
         UINT message;
@@ -82,6 +85,7 @@ TEST_P(MixerProgramBoard, ShowsTheBoardsPlaybackPageFirstAndSwitchesPagesByKey)
     const Key keys[] = {
         {WM_KEYDOWN, VK_F6, 1}, {WM_SYSCHAR, 'r', 2}, {WM_KEYDOWN, VK_F5, 0}, {WM_SYSCHAR, 'S', 1},
         {WM_KEYDOWN, VK_F7, 2}, {WM_KEYDOWN, VK_F8, 3}, {WM_SYSCHAR, 'r', 2}, {WM_SYSCHAR, 'd', 3},
+        {WM_SYSCHAR, 'k', 4}, {WM_KEYDOWN, VK_F10, 5}, {WM_KEYDOWN, VK_F9, 4}, {WM_SYSCHAR, 'M', 5},
         {WM_SYSCHAR, 'p', 0}, {WM_SYSCHAR, 'z', 0},
         // The keys beyond the last page are not the sheet's.
         {WM_KEYDOWN, static_cast<WPARAM>(VK_F5 + sheet.GetPageCount()), 0},
