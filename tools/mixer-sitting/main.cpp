@@ -233,6 +233,16 @@ private:
 class Sitting {
 public:
     Sitting(Clock::duration timeout, std::string folder) : m_timeout(timeout), m_folder(std::move(folder)) {}
+    ~Sitting()
+    {
+        m_windows.reset();
+        m_program.reset(); // ends a program a failed step left running
+        if (!m_file.empty()) {
+            ::DeleteFileA(m_file.c_str());
+        }
+    }
+    Sitting(const Sitting&) = delete;
+    Sitting& operator=(const Sitting&) = delete;
 
     void Run()
     {
@@ -251,7 +261,6 @@ public:
         Step("check the language and colours are kept", [&] { CheckKept(); });
         Step("check the card holds what the file holds", [&] { CheckCardEqualsFile(); });
         Step("exit", [&] { Exit(); });
-        ::DeleteFileA(m_file.c_str());
     }
 
     void Shots(const std::string& prefix)
@@ -373,6 +382,73 @@ private:
         Check(face == kBlackWhiteFace, "the stored face colour is not Black/White's");
     }
 
+    // The next line that the card holds: the speaker mode is the sound system's, which
+    // krv5mix does not read (the sitting checks it on the Speaker page).
+    static std::istream& NextCardLine(std::istream& lines, std::string& line)
+    {
+        while (std::getline(lines, line) && line.rfind("SpeakerMode ", 0) == 0) {
+        }
+        return lines;
+    }
+
+    // The speaker configuration the Speaker page shows.
+    std::string SpeakerConfiguration() const
+    {
+        const HWND page = Windows().ShowPage(kSpeakerTab);
+        Check(page != nullptr, "the Speaker page did not show");
+        const HWND list = ::GetDlgItem(page, IDC_SPEAKER_CONFIG);
+        const LRESULT item = ::SendMessageA(list, CB_GETCURSEL, 0, 0);
+        char text[128] = {};
+        if (item < 0 || ::SendMessageA(list, CB_GETLBTEXTLEN, static_cast<WPARAM>(item), 0) >= LRESULT{sizeof text}) {
+            return "(none)";
+        }
+        ::SendMessageA(list, CB_GETLBTEXT, static_cast<WPARAM>(item), reinterpret_cast<LPARAM>(text));
+        return text;
+    }
+
+    void CheckSpeakerConfiguration() const
+    {
+        const std::string shown = SpeakerConfiguration();
+        Check(shown == m_speakers, "the Speaker page shows '" + shown + "', the file's is '" + m_speakers + "'");
+    }
+
+    static bool Same(const std::string& file, const std::string& card)
+    {
+        std::istringstream fileLines(file);
+        std::istringstream cardLines(card);
+        std::string fromFile;
+        std::string fromCard;
+        for (;;) {
+            const bool moreFile = static_cast<bool>(NextCardLine(fileLines, fromFile));
+            const bool moreCard = static_cast<bool>(NextCardLine(cardLines, fromCard));
+            if (moreFile != moreCard || (moreFile && fromFile != fromCard)) {
+                return false;
+            }
+            if (!moreFile) {
+                return true;
+            }
+        }
+    }
+
+    // Names the first line where the card's state and the file part.
+    static void CheckSame(const std::string& file, const std::string& card)
+    {
+        std::istringstream fileLines(file);
+        std::istringstream cardLines(card);
+        std::string fromFile;
+        std::string fromCard;
+        for (int line = 1;; ++line) {
+            const bool moreFile = static_cast<bool>(NextCardLine(fileLines, fromFile));
+            const bool moreCard = static_cast<bool>(NextCardLine(cardLines, fromCard));
+            if (!moreFile && !moreCard) {
+                return;
+            }
+            Check(moreFile == moreCard && fromFile == fromCard,
+                  "the card's state and the file differ at line " + std::to_string(line) + ": file '" +
+                      (moreFile ? fromFile : "(ended)") + "', card '" + (moreCard ? fromCard : "(ended)") + "'");
+        }
+    }
+
     static std::string RegistryControlPanel() { return std::string(kControlPanelKey) + "\\ControlPanel"; }
 
     // Answers the file dialog the button opens with the file's name.
@@ -397,7 +473,8 @@ private:
         ThroughFileDialog(IDC_SAVE_SETTINGS);
         const std::string saved = ReadFile(m_file);
         Check(saved.find("End settings:") != std::string::npos, "no whole settings file at " + m_file);
-        Check(saved == CardState(), "the file differs from the card's state");
+        CheckSame(saved, CardState());
+        m_speakers = SpeakerConfiguration();
     }
 
     void ChangeEverything()
@@ -415,13 +492,22 @@ private:
         Windows().Click(digital, IDC_SPDIF_SOURCE_ANALOG_IN);
         Windows().Click(digital, IDC_DIGITAL_IN_CD);
         Windows().Click(digital, IDC_DIGIN_MONITOR);
-        Windows().Choose(digital, IDC_SAMPLE_RATE_LIST, 1, false);
+        const HWND rates = ::GetDlgItem(digital, IDC_SAMPLE_RATE_LIST);
+        const LRESULT rate = ::SendMessageA(rates, CB_GETCURSEL, 0, 0);
+        Check(Windows().Choose(digital, IDC_SAMPLE_RATE_LIST, rate == 1 ? 2 : 1, false), "no second sample rate");
         const HWND speaker = Windows().ShowPage(kSpeakerTab);
         Check(speaker != nullptr, "the Speaker page did not show");
-        Windows().Choose(speaker, IDC_SPEAKER_CONFIG, 0, false);
+        const HWND configurations = ::GetDlgItem(speaker, IDC_SPEAKER_CONFIG);
+        const LRESULT count = ::SendMessageA(configurations, CB_GETCOUNT, 0, 0);
+        Check(count > 1, "the speaker configurations list offers " + std::to_string(count) +
+                             " entries (is the card the prefix's sound device?)");
+        const LRESULT other = (::SendMessageA(configurations, CB_GETCURSEL, 0, 0) + 1) % count;
+        Windows().Choose(speaker, IDC_SPEAKER_CONFIG, other, false);
+        Check(::SendMessageA(configurations, CB_GETCURSEL, 0, 0) == other, "another speaker configuration did not stay");
         Windows().Click(speaker, IDC_FRONT_JACK_HEADPHONE);
         const std::string saved = ReadFile(m_file);
-        Check(WaitUntil([&] { return CardState() != saved; }, m_timeout), "the card still holds the file's state");
+        Check(WaitUntil([&] { return !Same(saved, CardState()); }, m_timeout), "the card still holds the file's state");
+        Check(SpeakerConfiguration() != m_speakers, "the speaker configuration did not change");
     }
 
     void LoadFile()
@@ -432,10 +518,13 @@ private:
         const bool equal = WaitUntil(
             [&] {
                 state = CardState();
-                return state == saved;
+                return Same(saved, state);
             },
             m_timeout);
-        Check(equal, "the card's state differs from the file:\n--- file\n" + saved + "--- card\n" + state);
+        if (!equal) {
+            CheckSame(saved, state);
+        }
+        CheckSpeakerConfiguration();
     }
 
     void TrayAndBack()
@@ -477,16 +566,17 @@ private:
         Check(corner == kBlackWhiteFace, std::string("the page's background is ") + shown + ", not the set's face");
     }
 
-    void CheckCardEqualsFile() const
+    void CheckCardEqualsFile()
     {
         const std::string saved = ReadFile(m_file);
-        const std::string state = CardState();
-        Check(state == saved, "the card's state differs from the file:\n--- file\n" + saved + "--- card\n" + state);
+        CheckSame(saved, CardState());
+        CheckSpeakerConfiguration();
     }
 
     Clock::duration m_timeout;
     std::string m_folder;
     std::string m_file;
+    std::string m_speakers; // the Speaker page's configuration when the file was saved
     std::unique_ptr<Child> m_program;
     std::unique_ptr<ProgramWindows> m_windows;
 };
