@@ -95,6 +95,18 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
+// The texts of a dialog's static controls: what a message box says.
+std::string DialogText(HWND dialog)
+{
+    std::string text;
+    for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        if (sitting::ClassName(child) == "Static" && !sitting::WindowText(child).empty()) {
+            text += (text.empty() ? "" : " ") + sitting::WindowText(child);
+        }
+    }
+    return text;
+}
+
 std::optional<DWORD> ReadDword(const char* key, const char* name)
 {
     DWORD value = 0;
@@ -301,7 +313,13 @@ private:
         m_windows.reset();
         m_program = std::make_unique<Child>("KRV5Mixer.exe", "");
         m_windows = std::make_unique<ProgramWindows>(m_program->Id(), m_program->Handle(), m_timeout);
-        Check(Windows().WaitForSheet() != nullptr, "no sheet showed within the timeout");
+        if (Windows().WaitForSheet() == nullptr) {
+            const std::optional<DWORD> ended = m_program->Wait(std::chrono::milliseconds(0));
+            const HWND dialog = ended ? nullptr : Windows().WaitForDialog();
+            Check(false, std::string("no sheet showed within the timeout") +
+                             (ended ? "; the program ended with exit code " + std::to_string(*ended) : "") +
+                             (dialog != nullptr ? "; it shows '" + WindowText(dialog) + "': " + DialogText(dialog) : ""));
+        }
     }
 
     void Exit()
