@@ -26,6 +26,7 @@ set(KRV5_CARD_PORT_GROUPS
   mixer_program 40  # 7.1, 5.1, an unknown board id, and one where no card host listens
   alsa 50           # 7.1
   mixer_speaker 52  # 7.1, 5.1
+  mixer_sitting 54  # 7.1, and one where no card host listens
 )
 
 # krv5_card_port(<var> <group> [<index>]): the group's port (its index-th one).
