@@ -72,17 +72,52 @@ HWND WaitForWindow(Found found, Clock::duration timeout)
     return nullptr;
 }
 
-// Once a program waits for input with nothing queued, its windows are painted.
-void WaitUntilPainted(HWND window)
+BOOL CALLBACK FindUnpainted(HWND window, LPARAM lParam)
 {
-    DWORD processId = 0;
-    ::GetWindowThreadProcessId(window, &processId);
-    const HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION, FALSE, processId);
-    if (process != nullptr) {
-        ::WaitForInputIdle(process, 10000);
-        ::CloseHandle(process);
+    if (::GetUpdateRect(window, nullptr, FALSE)) {
+        *reinterpret_cast<bool*>(lParam) = true;
+        return FALSE;
     }
-    ::RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return TRUE;
+}
+
+// Whether the window or one of its descendants still waits for its WM_PAINT.
+bool NeedsPaint(HWND window)
+{
+    bool pending = ::GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!pending) {
+        ::EnumChildWindows(window, FindUnpainted, reinterpret_cast<LPARAM>(&pending));
+    }
+    return pending;
+}
+
+// A message sent to the window's thread is taken only between two of its messages:
+// its answer means that the paint the thread may have been in has ended.
+bool RoundTrip(HWND window, Clock::time_point end)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    DWORD_PTR ignored = 0;
+    return left > 0 && ::SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, static_cast<UINT>(left),
+                                             &ignored) != 0;
+}
+
+// The window is painted once none of its windows waits for a paint, before and after
+// its thread finished the message it was in (a paint that started before the first
+// look, or one that asked for another). The program's first idle moment
+// (WaitForInputIdle) is no such state: it is seen once per process, while a sheet's
+// windows paint one after another, its tab row last.
+bool WaitUntilPainted(HWND window, Clock::duration timeout)
+{
+    const Clock::time_point end = Clock::now() + timeout;
+    for (;;) {
+        const bool clean = !NeedsPaint(window);
+        if (!RoundTrip(window, end)) {
+            return false;
+        }
+        if (clean && !NeedsPaint(window)) {
+            return true;
+        }
+    }
 }
 
 int Shot(int argc, char** argv)
@@ -109,7 +144,11 @@ int Shot(int argc, char** argv)
         std::fprintf(stderr, "window-probe: no window titled '%s' within %d s\n", argv[i], seconds);
         return 1;
     }
-    WaitUntilPainted(window);
+    if (!WaitUntilPainted(window, std::chrono::seconds(seconds))) {
+        std::fprintf(stderr, "window-probe: the window titled '%s' did not finish painting within %d s\n", argv[i],
+                     seconds);
+        return 1;
+    }
     const bool written = WriteWindowImage(window, argv[i + 1]);
     if (!written) {
         std::fprintf(stderr, "window-probe: cannot write %s\n", argv[i + 1]);
@@ -139,8 +178,9 @@ double TimeOneStart(const std::string& commandLine)
     const HWND window = WaitForWindow({process.dwProcessId, nullptr, nullptr}, std::chrono::seconds(60));
     double milliseconds = -1;
     if (window != nullptr) {
-        WaitUntilPainted(window);
-        milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (WaitUntilPainted(window, std::chrono::seconds(60))) {
+            milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        }
         ::PostMessageA(window, WM_CLOSE, 0, 0);
     }
     if (::WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
