@@ -110,8 +110,10 @@ TEST_F(CardPagesTest, DraggingTheFrontStripSetsTheDacWordsTheArithmeticGives)
     const uint32_t frontMute = FrontMute().Link().ControlId();
     ASSERT_TRUE(c.Model()->SetBooleanValue(frontMute, 0));
     ASSERT_TRUE(c.Model()->SetUnsignedPair(frontVolume, 65535, 65535));
-    ASSERT_TRUE(PumpUntil([&] { return Front().VolumeSlider()->GetPos() == 0; }, kWaitMs));
-    ASSERT_EQ(Front().BalanceSlider()->GetPos(), 0);
+    // Both sliders: a strip already at full volume shows the volume before the notice
+    // of this change arrives.
+    ASSERT_TRUE(PumpUntil(
+        [&] { return Front().VolumeSlider()->GetPos() == 0 && Front().BalanceSlider()->GetPos() == 0; }, kWaitMs));
 
     // Press on the thumb, move down in the channel, let go: the mouse's own messages.
     CAudioSlider& slider = *Front().VolumeSlider();

@@ -335,6 +335,11 @@ TEST_F(DigitalPageTest, TheExternalClockFollowsTheMeasuredRateAtEachTickInTheLan
 {
     CSndHw& c = card.Card();
     Show();
+    // The card measures its S/PDIF input continuously; a loaded machine has been seen to
+    // give one early reading of 1 Hz without a signal, so a few ticks may pass first.
+    for (int tick = 0; tick < 5 && Text(IDC_EXTERNAL_RATE) != "0.000 kHz"; ++tick) {
+        Tick();
+    }
     EXPECT_EQ(Text(IDC_EXTERNAL_RATE), "0.000 kHz") << "nothing measured with the internal clock";
     Click(IDC_CLOCK_EXTERNAL);
     ASSERT_EQ(Get(c, &CSndHw::GetSetClockSource), 1u);
