@@ -9,6 +9,7 @@
 #include "mixer/pages/KRV5PageMisc.h"
 #include "mixer/pages/SettingsFiles.h"
 #include "mixer/pages/SystemInfo.h"
+#include "mixer/pages/tests/win32/TestFiles.h"
 #include "mixer/resources/Resource.h"
 #include "mixer/toolkit/CoolColorDialog.h"
 #include "mixer/toolkit/CoolColorSetStore.h"
@@ -69,23 +70,9 @@ INT_PTR AnswerFileDialog(BOOL open, OPENFILENAMEA& ofn)
     return IDOK;
 }
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-bool Exists(const std::string& path)
-{
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using pagetest::Exists;
+using pagetest::ReadFile;
+using pagetest::WriteFile;
 
 class MiscPage : public MixerProgram {
 protected:

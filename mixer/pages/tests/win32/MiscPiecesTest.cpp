@@ -9,6 +9,7 @@
 #include "mixer/pages/InformationText.h"
 #include "mixer/pages/SettingsFiles.h"
 #include "mixer/pages/SystemInfo.h"
+#include "mixer/pages/tests/win32/TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -157,23 +158,9 @@ TEST(InformationText, HasItsHeadingsOnTheLinesShownBold)
 
 // ---- Settings files ----
 
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-bool Exists(const std::string& path)
-{
-    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
+using pagetest::Exists;
+using pagetest::ReadFile;
+using pagetest::WriteFile;
 
 // A model whose writing fails after it wrote everything (as a full disk would).
 class FailingModel final : public krv5model::CKRV5Mixer {
