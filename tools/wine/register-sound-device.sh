@@ -62,13 +62,8 @@ fi
 work=$(mktemp -d) || exit 1
 trap 'rm -rf "$work"' EXIT
 
-# Wine's background processes keep the caller's stdout and stderr open.
-wine_quiet() {
-  "$@" </dev/null >"$work/out" 2>"$work/err"
-  local rc=$?
-  tr -d '\r' <"$work/out" >"$work/out.txt"
-  return $rc
-}
+# shellcheck source=wine-quiet.sh
+. "$here/wine-quiet.sh"
 
 drivers='HKCU\Software\Wine\Drivers'
 reg() {
