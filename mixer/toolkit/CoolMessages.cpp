@@ -4,6 +4,9 @@
 
 namespace {
 
+// The child that CoolPassSchemeOn is sending a whole scheme to, until the last message.
+thread_local HWND t_receivingScheme = nullptr;
+
 void PassOnAndRepaint(HWND container, const CCoolColorScheme& scheme)
 {
     CoolPassSchemeOn(container, scheme);
@@ -36,7 +39,7 @@ bool AnswerChange(CCoolColorScheme& scheme, CoolRole role, HWND window, UINT mes
     default:
         return false;
     }
-    if (role == CoolRole::Container) {
+    if (role == CoolRole::Container && !CoolMoreOfSchemeComing(window)) {
         PassOnAndRepaint(window, scheme);
     }
     return true;
@@ -112,6 +115,8 @@ void CoolPassSchemeOn(HWND container, const CCoolColorScheme& scheme)
     const DWORD mode = scheme.RenderMode();
     for (HWND child = GetWindow(container, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
+        const HWND outer = t_receivingScheme;
+        t_receivingScheme = child;
         for (int index = 0; index < CCoolColorScheme::kColorCount; ++index) {
             SendMessageA(child, WM_COOL_SETCOLOR, index, scheme.Color(index));
         }
@@ -122,9 +127,15 @@ void CoolPassSchemeOn(HWND container, const CCoolColorScheme& scheme)
                                                 client.right - client.left,
                                                 client.bottom - client.top);
         SendMessageA(child, WM_COOL_SETLIGHTPOINT, 0, reinterpret_cast<LPARAM>(&light));
+        t_receivingScheme = outer; // the last one: the child passes the whole scheme on
         SendMessageA(child, WM_COOL_SETRENDERMODE, 0, static_cast<LPARAM>(mode));
         InvalidateRect(child, nullptr, TRUE);
     }
+}
+
+bool CoolMoreOfSchemeComing(HWND window)
+{
+    return window != nullptr && window == t_receivingScheme;
 }
 
 void CoolTakeChosenColours(CCoolColorScheme& scheme, HWND from)

@@ -20,7 +20,8 @@ enum class CoolRole { Control, Container };
 
 // Answers a toolkit message for the window that owns the scheme. Returns false for
 // any other message (and for the ones the role does not answer), leaving result alone.
-// A container passes its scheme on and repaints after every change.
+// A container passes its scheme on and repaints after every change (after the last
+// message when a container hands it a whole scheme, see CoolMoreOfSchemeComing).
 bool CoolAnswerSchemeMessage(CCoolColorScheme& scheme, CoolRole role, HWND window, UINT message,
                              WPARAM wParam, LPARAM lParam, LRESULT* result);
 
@@ -37,3 +38,9 @@ void CoolTakeChosenColours(CCoolColorScheme& scheme, HWND from);
 // Sends the container's colours, child light point and render mode to each direct
 // child in window-list order, and invalidates each child with erasing.
 void CoolPassSchemeOn(HWND container, const CCoolColorScheme& scheme);
+
+// True while a container hands `window` a whole scheme and more of it is still to
+// come: a child that passes its scheme on waits for the last message (the render
+// mode) and passes it on once, which ends in the same colours as passing it on
+// after every message without sending each grandchild the scheme fourteen times.
+bool CoolMoreOfSchemeComing(HWND window);

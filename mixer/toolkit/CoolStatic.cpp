@@ -105,7 +105,7 @@ LRESULT CCoolStatic::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     if (CoolAnswerSchemeMessage(m_scheme, CoolRole::Control, m_hWnd, message, wParam, lParam,
                                 &result)) {
-        if (IsSchemeChange(message)) {
+        if (IsSchemeChange(message) && !CoolMoreOfSchemeComing(m_hWnd)) {
             CoolPassSchemeOn(m_hWnd, m_scheme);
         }
         return result;

@@ -241,4 +241,39 @@ TEST_F(SchemeWindowTest, TheLayoutPutsAMovedControlBackAndLeavesOthersAlone)
     DestroyWindow(unpainted);
 }
 
+TEST_F(SchemeWindowTest, ANestedContainerPassesAWholeSchemeOnOnceAndItsChildrenEndAsAfterEachMessage)
+{
+    // A page inside the container, with a control of its own.
+    SkinnedWindow page(CoolRole::Container);
+    const HWND pageWindow = CreateWindowExA(0, kClass, "page", WS_CHILD | WS_VISIBLE, 0, 100, 200,
+                                            200, m_container, nullptr, nullptr, &page);
+    ASSERT_NE(pageWindow, nullptr);
+    SkinnedWindow control(CoolRole::Control);
+    ASSERT_NE(CreateWindowExA(0, kClass, "control", WS_CHILD | WS_VISIBLE, 20, 40, 60, 30, pageWindow,
+                              nullptr, nullptr, &control),
+              nullptr);
+    m_skin.SetLightPoint({300, 20});
+
+    ASSERT_EQ(SendMessageA(m_container, WM_COOL_SETCOLOR, 2, 0x123456), 1);
+    // The page's scheme came as one whole: its control got each value once, not once
+    // for every message the page took.
+    EXPECT_EQ(control.drops, CCoolColorScheme::kColorCount + 2);
+    for (int index = 0; index < CCoolColorScheme::kColorCount; ++index) {
+        EXPECT_EQ(control.Color(index), m_skin.Color(index)) << index;
+    }
+    const POINT pageLight = CoolChildLightPoint({0, 100, 200, 300}, {300, 20}, kWidth, kHeight);
+    EXPECT_EQ(page.LightPoint().x, pageLight.x);
+    EXPECT_EQ(page.LightPoint().y, pageLight.y);
+    const POINT controlLight = CoolChildLightPoint({20, 40, 80, 70}, pageLight, 200, 200);
+    EXPECT_EQ(control.LightPoint().x, controlLight.x);
+    EXPECT_EQ(control.LightPoint().y, controlLight.y);
+
+    // A single change sent to the page itself still reaches its control at once.
+    control.drops = 0;
+    ASSERT_EQ(SendMessageA(pageWindow, WM_COOL_SETCOLOR, 0, 0x00AA00), 1);
+    EXPECT_EQ(control.Color(0), 0x00AA00u);
+    EXPECT_EQ(control.drops, CCoolColorScheme::kColorCount + 2);
+    DestroyWindow(pageWindow);
+}
+
 } // namespace
