@@ -4,6 +4,7 @@
 #include "mixer/app/ControlPanelSettings.h"
 #include "mixer/app/DirectSoundDefaults.h"
 #include "mixer/app/LanguageTable.h"
+#include "mixer/app/StartupTrace.h"
 #include "mixer/model/MixerModel.h"
 #include "mixer/pages/KRV5PageDigital.h"
 #include "mixer/pages/KRV5PageMisc.h"
@@ -85,13 +86,19 @@ void CKRV5Sheet::CreatePages()
 
 BOOL CKRV5Sheet::OnInitDialog()
 {
+    krv5app::TraceStartup("sheet: dialog initialisation");
     OpenSpeakerTestDevice();
+    krv5app::TraceStartup("sheet: speaker test device opened");
     TakeStoredColours();
     const BOOL result = CMixerPropertySheet::OnInitDialog();
+    krv5app::TraceStartup("sheet: skinned and placed");
     WriteTabTitles();
     ReduceHeight();
+    krv5app::TraceStartup("sheet: tab titles written");
     ActivateFirstPages();
+    krv5app::TraceStartup("sheet: first pages made");
     WriteDirectSoundDefaultsFor3dSound();
+    krv5app::TraceStartup("sheet: DirectSound defaults written");
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include "mixer/app/KRV5Sheet.h"
 #include "mixer/app/MixerCommandLineInfo.h"
+#include "mixer/app/StartupTrace.h"
 #include "mixer/model/KRV5Mixer.h"
 #include "mixer/model/win32/MessageBoxMessages.h"
 #include "mixer/model/win32/WindowsCardModel.h"
@@ -66,19 +67,30 @@ CMixerApp::~CMixerApp()
 
 BOOL CMixerApp::InitInstance()
 {
+    krv5app::TraceStartup("start-up begins");
     // The Misc page's About text is a rich-edit control: its class must exist before
     // the sheet makes the page.
     const INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_WIN95_CLASSES | ICC_TAB_CLASSES};
     ::InitCommonControlsEx(&controls);
     ::LoadLibraryA("riched20.dll");
+    // The toolkit's drawing context loads the graphics library while one exists and
+    // frees it with the last one, so every paint would load it again: held here for
+    // the program's life, its loads and frees only count.
+    ::LoadLibraryA("msimg32.dll");
+    krv5app::TraceStartup("common controls and rich edit loaded");
 
     if (!IsOnlyInstance()) {
         return FALSE; // the running copy stays as it is
     }
     m_model = CreateCardModel(&m_cardSettings, &m_speakers);
-    if (!FindCard() || !OpenCardModel() || !FindBoard()) {
+    if (!FindCard()) {
         return StartFailed();
     }
+    krv5app::TraceStartup("card found");
+    if (!OpenCardModel() || !FindBoard()) {
+        return StartFailed();
+    }
+    krv5app::TraceStartup("card model opened");
     m_settings.CreateKeys();
     TakeStoredLanguage();
 
@@ -136,6 +148,7 @@ bool CMixerApp::ShowSheet(bool minimize)
     if (!m_sheet->Create(nullptr, kSheetStyle, 0)) {
         return false;
     }
+    krv5app::TraceStartup("sheet made");
     m_pMainWnd = m_sheet.get();
     if (m_settings.HasAutostart(m_applicationName)) {
         m_sheet->AddTrayIcon(::LoadIconA(m_hInstance, MAKEINTRESOURCEA(kProgramIconId)), kTrayMenuId);
@@ -145,7 +158,17 @@ bool CMixerApp::ShowSheet(bool minimize)
     } else {
         m_sheet->ShowWindow(m_sheet->IsInTray() ? SW_HIDE : SW_SHOWMINIMIZED);
     }
+    krv5app::TraceStartup("sheet shown");
     return true;
+}
+
+BOOL CMixerApp::OnIdle(LONG lCount)
+{
+    if (!m_firstIdleSeen) {
+        m_firstIdleSeen = true;
+        krv5app::TraceStartup("first idle: the sheet painted");
+    }
+    return CWinApp::OnIdle(lCount);
 }
 
 BOOL CMixerApp::StartFailed()

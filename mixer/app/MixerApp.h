@@ -40,6 +40,7 @@ public:
 
     BOOL InitInstance() override;
     int ExitInstance() override;
+    BOOL OnIdle(LONG lCount) override;
 
     // What the pages ask.
     const CLanguageTable& Languages() const override { return m_languages; }
@@ -114,6 +115,7 @@ private:
     std::optional<BoardModel> m_board;
     // Held for the program's life: a second copy finds it and ends.
     HANDLE m_instanceSemaphore = nullptr;
+    bool m_firstIdleSeen = false;
 };
 
 // The program's application object, or null while none exists.
