@@ -258,6 +258,18 @@ IoStatus ControlClient::Call(uint32_t code, const void* input, uint32_t inputLen
     return Await(Start(code, input, inputLength, output, outputLength));
 }
 
+void ControlClient::CallAll(std::vector<BatchCall>& calls)
+{
+    std::vector<std::shared_ptr<PendingCall>> pending;
+    pending.reserve(calls.size());
+    for (const BatchCall& call : calls) {
+        pending.push_back(Start(call.code, call.input, call.inputLength, call.output, call.outputLength));
+    }
+    for (size_t i = 0; i < calls.size(); ++i) {
+        calls[i].status = Await(pending[i]);
+    }
+}
+
 IoStatus ControlClient::Await(const std::shared_ptr<PendingCall>& call)
 {
     const uint32_t timeout = callTimeoutMs_;

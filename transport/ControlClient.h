@@ -106,6 +106,18 @@ public:
     std::shared_ptr<PendingCall> Start(uint32_t code, const void* input, uint32_t inputLength,
                                        void* output, uint32_t outputLength,
                                        std::function<void()> onComplete = {});
+    // One synchronous call of a batch; `status` is its result.
+    struct BatchCall {
+        uint32_t code = 0;
+        const void* input = nullptr;
+        uint32_t inputLength = 0;
+        void* output = nullptr;
+        uint32_t outputLength = 0;
+        IoStatus status{};
+    };
+    // Each call as Call makes it (in order, with its timeout), but all are sent before
+    // the first answer is awaited: a batch costs one round trip, not one per call.
+    void CallAll(std::vector<BatchCall>& calls);
     // Asks the host to cancel a waiting call; the call completes with the status the
     // driver gives it (STATUS_CANCELLED when it honours the cancel).
     void Cancel(const PendingCall& call);

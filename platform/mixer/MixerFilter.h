@@ -37,6 +37,15 @@ struct FilterDescription {
     std::vector<kswire::TopologyConnection> connections;
 };
 
+// One property request of a batch: as Property takes it, with its NTSTATUS.
+struct PropertyCall {
+    const void* request = nullptr;
+    uint32_t requestSize = 0;
+    void* value = nullptr;
+    uint32_t valueSize = 0;  // in: the buffer's size; out: the bytes produced
+    int32_t status = 0;
+};
+
 // Called with the id of a node whose value changed, on whatever thread the filter
 // reports it; must not block.
 using NodeChangeSink = std::function<void(uint32_t node)>;
@@ -49,6 +58,14 @@ public:
     // One IOCTL_KS_PROPERTY: the request record with its instance data, the value
     // buffer (*valueSize in: its size; out: the bytes produced). Returns the NTSTATUS.
     virtual int32_t Property(const void* request, uint32_t requestSize, void* value, uint32_t* valueSize) = 0;
+    // Several requests, each answered as Property answers it, in order. A filter far
+    // away sends them together, so that a batch costs one wait for the answers.
+    virtual void Properties(std::vector<PropertyCall>& calls)
+    {
+        for (PropertyCall& call : calls) {
+            call.status = Property(call.request, call.requestSize, call.value, &call.valueSize);
+        }
+    }
     // Node changes go to the sink from now until the filter is destroyed.
     virtual bool Listen(NodeChangeSink sink, std::string* error) = 0;
     // Whether the card runs with 3D sound (its setting as the card reports it).

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace krv5mixer {
 
@@ -49,6 +50,42 @@ int32_t GetBytes(IMixerFilter& filter, const Request& request, std::vector<uint8
         answer->resize(status >= 0 ? std::min<size_t>(size, answer->size()) : 0);
         return status;
     }
+}
+
+// Variable-size answers of several requests, sent as one batch; an answer that
+// outgrows its first buffer is asked for again alone. Returns each NTSTATUS.
+template <class Request>
+std::vector<int32_t> GetAllBytes(IMixerFilter& filter, const std::vector<Request>& requests,
+                                 std::vector<std::vector<uint8_t>>* answers)
+{
+    answers->assign(requests.size(), std::vector<uint8_t>(kFirstAnswerBytes, 0));
+    std::vector<PropertyCall> calls;
+    for (size_t i = 0; i < requests.size(); ++i) {
+        calls.push_back({&requests[i], sizeof(Request), (*answers)[i].data(), kFirstAnswerBytes, 0});
+    }
+    filter.Properties(calls);
+    std::vector<int32_t> statuses;
+    for (size_t i = 0; i < calls.size(); ++i) {
+        std::vector<uint8_t>& answer = (*answers)[i];
+        if (calls[i].status == kStatusBufferOverflow) {
+            statuses.push_back(GetBytes(filter, requests[i], &answer));
+            continue;
+        }
+        answer.resize(calls[i].status >= 0 ? std::min<size_t>(calls[i].valueSize, answer.size()) : 0);
+        statuses.push_back(calls[i].status);
+    }
+    return statuses;
+}
+
+// A fixed-size value from a batch's answer; false (value untouched) when it failed or fell short.
+template <class Value>
+bool ReadFixed(int32_t status, const std::vector<uint8_t>& answer, Value* value)
+{
+    if (status < 0 || answer.size() < sizeof(Value)) {
+        return false;
+    }
+    std::memcpy(value, answer.data(), sizeof(Value));
+    return true;
 }
 
 template <class Request, class Value>
@@ -143,6 +180,20 @@ int32_t TransportFilter::Property(const void* request, uint32_t requestSize, voi
     return status.status;
 }
 
+void TransportFilter::Properties(std::vector<PropertyCall>& calls)
+{
+    std::vector<transport::ControlClient::BatchCall> batch;
+    batch.reserve(calls.size());
+    for (const PropertyCall& call : calls) {
+        batch.push_back({kswire::IOCTL_KS_PROPERTY, call.request, call.requestSize, call.value, call.valueSize, {}});
+    }
+    client_->CallAll(batch);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        calls[i].status = batch[i].status.status;
+        calls[i].valueSize = batch[i].status.information;
+    }
+}
+
 bool TransportFilter::Describe(FilterDescription* description, std::string* error)
 {
     *description = {};
@@ -151,35 +202,56 @@ bool TransportFilter::Describe(FilterDescription* description, std::string* erro
         *error = path_ + " does not tell its pins";
         return false;
     }
+    return DescribePins(pinCount, description, error) && DescribeTopology(description, error);
+}
+
+// Every pin's data flow, category and name in one batch.
+bool TransportFilter::DescribePins(uint32_t pinCount, FilterDescription* description, std::string* error)
+{
+    constexpr uint32_t kAsked[] = {kswire::KSPROPERTY_PIN_DATAFLOW, kswire::KSPROPERTY_PIN_CATEGORY,
+                                   kswire::KSPROPERTY_PIN_NAME};
+    std::vector<kswire::PinProperty> requests;
     for (uint32_t pin = 0; pin < pinCount; ++pin) {
+        for (const uint32_t id : kAsked) {
+            requests.push_back(PinRequest(id, pin));
+        }
+    }
+    std::vector<std::vector<uint8_t>> answers;
+    const std::vector<int32_t> statuses = GetAllBytes(*this, requests, &answers);
+    for (uint32_t pin = 0; pin < pinCount; ++pin) {
+        const size_t first = pin * std::size(kAsked);
         FilterPin info;
-        if (!GetFixed(*this, PinRequest(kswire::KSPROPERTY_PIN_DATAFLOW, pin), &info.dataFlow)) {
+        if (!ReadFixed(statuses[first], answers[first], &info.dataFlow)) {
             *error = path_ + " does not tell the data flow of pin " + std::to_string(pin);
             return false;
         }
-        GetFixed(*this, PinRequest(kswire::KSPROPERTY_PIN_CATEGORY, pin), &info.category);
-        std::vector<uint8_t> name;
-        if (GetBytes(*this, PinRequest(kswire::KSPROPERTY_PIN_NAME, pin), &name) >= 0) {
-            ReadPinName(name, &info);
+        ReadFixed(statuses[first + 1], answers[first + 1], &info.category);
+        if (statuses[first + 2] >= 0) {
+            ReadPinName(answers[first + 2], &info);
         }
         description->pins.push_back(info);
     }
+    return true;
+}
 
-    std::vector<uint8_t> answer;
+// The node list and the connections in one batch.
+bool TransportFilter::DescribeTopology(FilterDescription* description, std::string* error)
+{
+    const std::vector<kswire::Identifier> requests = {
+        PropertyId(kswire::KSPROPSETID_Topology, kswire::KSPROPERTY_TOPOLOGY_NODES),
+        PropertyId(kswire::KSPROPSETID_Topology, kswire::KSPROPERTY_TOPOLOGY_CONNECTIONS)};
+    std::vector<std::vector<uint8_t>> answers;
+    const std::vector<int32_t> statuses = GetAllBytes(*this, requests, &answers);
     std::vector<kswire::Guid> nodeTypes;
-    int32_t status = GetBytes(*this, PropertyId(kswire::KSPROPSETID_Topology, kswire::KSPROPERTY_TOPOLOGY_NODES),
-                              &answer);
-    if (status < 0 || !ReadItems(answer, &nodeTypes)) {
-        *error = path_ + " does not list its nodes (" + StatusText(status) + ")";
+    if (statuses[0] < 0 || !ReadItems(answers[0], &nodeTypes)) {
+        *error = path_ + " does not list its nodes (" + StatusText(statuses[0]) + ")";
         return false;
     }
     for (const kswire::Guid& type : nodeTypes) {
         description->nodes.push_back({type, kswire::kNullGuid});
     }
-    status = GetBytes(*this, PropertyId(kswire::KSPROPSETID_Topology, kswire::KSPROPERTY_TOPOLOGY_CONNECTIONS),
-                      &answer);
-    if (status < 0 || !ReadItems(answer, &description->connections)) {
-        *error = path_ + " does not list its connections (" + StatusText(status) + ")";
+    if (statuses[1] < 0 || !ReadItems(answers[1], &description->connections)) {
+        *error = path_ + " does not list its connections (" + StatusText(statuses[1]) + ")";
         return false;
     }
     return true;

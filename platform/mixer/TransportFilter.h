@@ -31,6 +31,7 @@ public:
 
     bool Describe(FilterDescription* description, std::string* error) override;
     int32_t Property(const void* request, uint32_t requestSize, void* value, uint32_t* valueSize) override;
+    void Properties(std::vector<PropertyCall>& calls) override;
     bool Listen(NodeChangeSink sink, std::string* error) override;
     bool ReadThreeDSound(bool* on, std::string* error) override;
     std::unique_ptr<ISoftwareMixer> OpenSoftwareMixer(std::string* error) override;
@@ -38,6 +39,8 @@ public:
 private:
     TransportFilter(const transport::CardAddress& address, std::string path, size_t cardIndex,
                     std::unique_ptr<transport::ControlClient> client);
+    bool DescribePins(uint32_t pinCount, FilterDescription* description, std::string* error);
+    bool DescribeTopology(FilterDescription* description, std::string* error);
     void WaitForEvents(NodeChangeSink sink);
 
     transport::CardAddress address_;

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <numeric>
+#include <thread>
 
 namespace transport {
 namespace {
@@ -91,6 +92,37 @@ TEST_F(ControlClientTest, AWaitingCallLeavesOtherCallsFreeAndCompletesWhenAnswer
     host_.Answer(frames[1].id, HostReply{});
     EXPECT_EQ(waiting->Wait().status, kStatusSuccess);
     EXPECT_TRUE(notified);
+}
+
+TEST_F(ControlClientTest, ABatchIsSentWholeBeforeItsFirstAnswerIsAwaitedAndEachCallGetsItsOwnReply)
+{
+    auto client = Open();
+    // Were the batch sent call by call, the held first call would give up before the
+    // host ever saw the other two.
+    client->SetCallTimeout(10000);
+    uint8_t held[4] = {};
+    uint8_t first[3] = {};
+    uint8_t second[8] = {};
+    std::vector<ControlClient::BatchCall> calls = {
+        {kHoldCode, nullptr, 0, held, sizeof held, {}},
+        {ICEAPI_SAMPLE_RATE, nullptr, 0, first, sizeof first, {}},
+        {ICEAPI_CLOCK_SOURCE, nullptr, 0, second, sizeof second, {}},
+    };
+    std::thread batch([&] { client->CallAll(calls); });
+    const auto frames = host_.WaitForFrames(4);
+    host_.Answer(frames[1].id, HostReply{0, 2, {9, 8}});
+    batch.join();
+
+    EXPECT_EQ(frames[2].code, ICEAPI_SAMPLE_RATE);
+    EXPECT_EQ(frames[3].code, ICEAPI_CLOCK_SOURCE);
+    EXPECT_EQ(calls[0].status.status, kStatusSuccess);
+    EXPECT_EQ(std::vector<uint8_t>(held, held + 2), (std::vector<uint8_t>{9, 8}));
+    for (size_t i = 1; i < calls.size(); ++i) {
+        EXPECT_EQ(static_cast<uint32_t>(calls[i].status.status), 0xC0000001u) << i;
+        EXPECT_EQ(calls[i].status.information, calls[i].outputLength) << i;
+    }
+    EXPECT_EQ(std::vector<uint8_t>(first, first + 3), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(second[7], 8);
 }
 
 TEST_F(ControlClientTest, ClosingTheHandleCancelsWaitingCallsAndTellsTheHost)
