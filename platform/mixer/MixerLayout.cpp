@@ -4,6 +4,7 @@
 #include "platform/mixer/NodeRequests.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace krv5mixer {
 
@@ -49,6 +50,77 @@ constexpr KeptLine kSynthLine = {"Synth", "SW Synth", kComponentSourceSynthesize
 constexpr KeptLine kThreeDLines[] = {
     {"3D Wave", "3D Wave", kComponentSourceWaveOut},
     {"3D Synth", "3D Synth", kComponentSourceSynthesizer},
+};
+
+// The answers the layout's probes ask for (each volume and mute node's two channels,
+// each volume node's range), fetched in one batch before the layout is built, so that
+// building costs one round trip to a filter far away; any other request goes on to
+// the filter.
+class PrefetchedFilter final : public IMixerFilter {
+public:
+    PrefetchedFilter(IMixerFilter& filter, const FilterDescription& description) : filter_(filter)
+    {
+        for (uint32_t node = 0; node < description.nodes.size(); ++node) {
+            const kswire::Guid& type = description.nodes[node].type;
+            if (type == kVolumeNode || type == kMuteNode) {
+                const uint32_t property =
+                    type == kVolumeNode ? kswire::KSPROPERTY_AUDIO_VOLUMELEVEL : kswire::KSPROPERTY_AUDIO_MUTE;
+                Ask(ChannelValueRequest(property, node, 0), kChannelValueBytes);
+                Ask(ChannelValueRequest(property, node, 1), kChannelValueBytes);
+            }
+            if (type == kVolumeNode) {
+                Ask(VolumeRangeRequest(node), kVolumeRangeBytes);
+            }
+        }
+        std::vector<PropertyCall> calls;
+        for (Answer& answer : answers_) {
+            calls.push_back({answer.request.data(), static_cast<uint32_t>(answer.request.size()),
+                             answer.bytes.data(), static_cast<uint32_t>(answer.bytes.size()), 0});
+        }
+        filter_.Properties(calls);
+        for (size_t i = 0; i < calls.size(); ++i) {
+            answers_[i].status = calls[i].status;
+            answers_[i].produced = calls[i].valueSize;
+        }
+    }
+
+    int32_t Property(const void* request, uint32_t requestSize, void* value, uint32_t* valueSize) override
+    {
+        for (const Answer& answer : answers_) {
+            if (answer.request.size() == requestSize && answer.bytes.size() == *valueSize &&
+                std::memcmp(answer.request.data(), request, requestSize) == 0) {
+                std::memcpy(value, answer.bytes.data(), std::min<size_t>(answer.produced, *valueSize));
+                *valueSize = answer.produced;
+                return answer.status;
+            }
+        }
+        return filter_.Property(request, requestSize, value, valueSize);
+    }
+    bool Describe(FilterDescription* description, std::string* error) override
+    {
+        return filter_.Describe(description, error);
+    }
+    bool Listen(NodeChangeSink sink, std::string* error) override { return filter_.Listen(std::move(sink), error); }
+    bool ReadThreeDSound(bool* on, std::string* error) override { return filter_.ReadThreeDSound(on, error); }
+
+private:
+    struct Answer {
+        std::vector<uint8_t> request;
+        std::vector<uint8_t> bytes;
+        int32_t status = 0;
+        uint32_t produced = 0;
+    };
+
+    template <class Request>
+    void Ask(const Request& request, uint32_t answerBytes)
+    {
+        const auto* first = reinterpret_cast<const uint8_t*>(&request);
+        answers_.push_back({std::vector<uint8_t>(first, first + sizeof request),
+                            std::vector<uint8_t>(answerBytes, 0), 0, 0});
+    }
+
+    IMixerFilter& filter_;
+    std::vector<Answer> answers_;
 };
 
 class LayoutBuilder {
@@ -384,7 +456,8 @@ bool BuildMixerLayout(const FilterDescription& description, bool threeDSound, IM
                       MixerLayout* layout, std::string* error)
 {
     error->clear();
-    if (!LayoutBuilder(description, filter, layout, error).Build(threeDSound)) {
+    PrefetchedFilter prefetched(filter, description);
+    if (!LayoutBuilder(description, prefetched, layout, error).Build(threeDSound)) {
         if (error->empty()) {
             *error = "the topology filter's description makes no mixer";
         }

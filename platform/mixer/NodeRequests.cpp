@@ -49,10 +49,20 @@ int32_t SetLong(IMixerFilter& filter, const Request& request, int32_t value)
 
 } // namespace
 
+kswire::ChannelProperty ChannelValueRequest(uint32_t propertyId, uint32_t node, int32_t channel)
+{
+    return ChannelRequest(propertyId, kswire::KSPROPERTY_TYPE_GET, node, channel);
+}
+
+kswire::ChannelProperty VolumeRangeRequest(uint32_t node)
+{
+    return ChannelRequest(kswire::KSPROPERTY_AUDIO_VOLUMELEVEL, kswire::KSPROPERTY_TYPE_BASICSUPPORT, node, 0);
+}
+
 int32_t GetChannelValue(IMixerFilter& filter, uint32_t propertyId, uint32_t node, int32_t channel,
                         int32_t* value)
 {
-    return GetLong(filter, ChannelRequest(propertyId, kswire::KSPROPERTY_TYPE_GET, node, channel), value);
+    return GetLong(filter, ChannelValueRequest(propertyId, node, channel), value);
 }
 
 int32_t SetChannelValue(IMixerFilter& filter, uint32_t propertyId, uint32_t node, int32_t channel,
@@ -83,9 +93,8 @@ int32_t GetVolumeRange(IMixerFilter& filter, uint32_t node, DbRange* range)
         kswire::MembersHeader members;
         kswire::SteppingLong stepping;
     } answer{};
-    static_assert(sizeof(answer) == 72);
-    const kswire::ChannelProperty request =
-        ChannelRequest(kswire::KSPROPERTY_AUDIO_VOLUMELEVEL, kswire::KSPROPERTY_TYPE_BASICSUPPORT, node, 0);
+    static_assert(sizeof(answer) == kVolumeRangeBytes);
+    const kswire::ChannelProperty request = VolumeRangeRequest(node);
     uint32_t size = sizeof(answer);
     const int32_t status = filter.Property(&request, sizeof(request), &answer, &size);
     if (!Succeeded(status)) {

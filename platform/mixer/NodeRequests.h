@@ -29,4 +29,11 @@ int32_t SetMuxSource(IMixerFilter& filter, uint32_t node, uint32_t input);
 // A volume node's stepped range. STATUS_UNSUCCESSFUL when the answer holds none.
 int32_t GetVolumeRange(IMixerFilter& filter, uint32_t node, DbRange* range);
 
+// The requests GetChannelValue and GetVolumeRange send, and the answer sizes they
+// ask for: for asking many at once.
+kswire::ChannelProperty ChannelValueRequest(uint32_t propertyId, uint32_t node, int32_t channel);
+kswire::ChannelProperty VolumeRangeRequest(uint32_t node);
+inline constexpr uint32_t kChannelValueBytes = 4;
+inline constexpr uint32_t kVolumeRangeBytes = 72;
+
 } // namespace krv5mixer

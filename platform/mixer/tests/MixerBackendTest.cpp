@@ -2,7 +2,9 @@
 // controls the card's topology filter makes for each board and 3D-sound setting,
 // values that reach the converters, selector items, change notifications, and the
 // requests the backend refuses.
+#include "platform/mixer/MixerLayout.h"
 #include "platform/mixer/MixerSystem.h"
+#include "platform/mixer/NodeRequests.h"
 #include "platform/mixer/tests/InProcessFilter.h"
 
 #include "driver/tests/CardFixture.h"
@@ -411,6 +413,63 @@ TEST_F(MixerBackendTest, MonoLinesTakeOneChannel)
     ASSERT_EQ(Device().SetValues(ControlId(0, 2, 0), 1, {32768}), MixerResult::Ok);
     EXPECT_EQ(Dac(0), krv5test::DacLevel(64));
     EXPECT_EQ(Dac(1), krv5test::DacLevel(64));
+}
+
+// Counts how a filter is asked: one request at a time, or in batches.
+class CountingFilter final : public krv5mixer::IMixerFilter {
+public:
+    explicit CountingFilter(krv5mixer::IMixerFilter& filter) : filter_(filter) {}
+    bool Describe(krv5mixer::FilterDescription* description, std::string* error) override
+    {
+        return filter_.Describe(description, error);
+    }
+    int32_t Property(const void* request, uint32_t requestSize, void* value, uint32_t* valueSize) override
+    {
+        ++singles;
+        return filter_.Property(request, requestSize, value, valueSize);
+    }
+    void Properties(std::vector<krv5mixer::PropertyCall>& calls) override
+    {
+        ++batches;
+        filter_.Properties(calls);
+    }
+    bool Listen(krv5mixer::NodeChangeSink sink, std::string* error) override
+    {
+        return filter_.Listen(std::move(sink), error);
+    }
+    bool ReadThreeDSound(bool* on, std::string* error) override { return filter_.ReadThreeDSound(on, error); }
+
+    int singles = 0;
+    int batches = 0;
+
+private:
+    krv5mixer::IMixerFilter& filter_;
+};
+
+TEST_F(MixerBackendTest, TheLayoutProbesEveryNodeInOneBatch)
+{
+    Plug();
+    InProcessFilter card(Card().FunctionalDevice(), 0);
+    krv5mixer::FilterDescription description;
+    std::string error;
+    ASSERT_TRUE(card.Describe(&description, &error)) << error;
+    CountingFilter counted(card);
+    krv5mixer::MixerLayout layout;
+    ASSERT_TRUE(krv5mixer::BuildMixerLayout(description, false, counted, &layout, &error)) << error;
+    EXPECT_EQ(counted.batches, 1);
+    EXPECT_EQ(counted.singles, 0);
+    // The batch's answers are the ones the probes would have had: the mono master and
+    // the stereo front, each volume with the range of its node.
+    EXPECT_EQ(layout.destinations[0].channels, 1u);
+    EXPECT_EQ(layout.sources[0][2].channels, 2u);
+    for (const krv5mixer::LayoutControl& control : layout.controls) {
+        if (control.role == krv5mixer::ControlRole::Volume && !control.IsKept()) {
+            krv5mixer::DbRange range;
+            ASSERT_EQ(krv5mixer::GetVolumeRange(card, control.node, &range), 0);
+            EXPECT_EQ(control.range.minimum, range.minimum) << control.info.name;
+            EXPECT_EQ(control.range.maximum, range.maximum) << control.info.name;
+        }
+    }
 }
 
 TEST_F(MixerBackendTest, RefusedRequestsChangeNothing)
