@@ -226,12 +226,23 @@ MixerResult MixerDevice::GetNodeValues(const LayoutControl& control, uint32_t ch
     }
     const bool volume = control.role == ControlRole::Volume;
     const uint32_t property = volume ? kswire::KSPROPERTY_AUDIO_VOLUMELEVEL : kswire::KSPROPERTY_AUDIO_MUTE;
+    // The channels in one batch: a stereo value costs one wait for the filter, not two.
+    std::vector<kswire::ChannelProperty> requests;
+    std::vector<int32_t> answers(channels, 0);
+    std::vector<PropertyCall> calls;
     for (uint32_t channel = 0; channel < channels; ++channel) {
-        int32_t value = 0;
-        const int32_t status = GetChannelValue(*filter_, property, control.node, static_cast<int32_t>(channel), &value);
-        if (!Succeeded(status)) {
-            return FromStatus(status);
+        requests.push_back(ChannelValueRequest(property, control.node, static_cast<int32_t>(channel)));
+    }
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+        calls.push_back({&requests[channel], sizeof requests[channel], &answers[channel], kChannelValueBytes, 0});
+    }
+    filter_->Properties(calls);
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+        const PropertyCall& call = calls[channel];
+        if (!Succeeded(call.status) || call.valueSize < kChannelValueBytes) {
+            return FromStatus(Succeeded(call.status) ? kStatusUnsuccessful : call.status);
         }
+        const int32_t value = answers[channel];
         values->push_back(volume ? DbToLevel(value, control.range) : value != 0 ? 1 : 0);
     }
     return MixerResult::Ok;
