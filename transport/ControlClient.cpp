@@ -207,6 +207,17 @@ void ControlClient::Close()
 std::shared_ptr<PendingCall> ControlClient::Submit(Frame frame, void* output, uint32_t outputLength,
                                                    PendingCall::ReplyKind kind, std::function<void()> onComplete)
 {
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<PendingCall> call =
+        Register(std::move(frame), output, outputLength, kind, std::move(onComplete), bytes);
+    SendQueued(bytes);
+    return call;
+}
+
+std::shared_ptr<PendingCall> ControlClient::Register(Frame frame, void* output, uint32_t outputLength,
+                                                     PendingCall::ReplyKind kind, std::function<void()> onComplete,
+                                                     std::vector<uint8_t>& bytes)
+{
     std::shared_ptr<PendingCall> call(new PendingCall(output, outputLength, kind, std::move(onComplete)));
     {
         std::lock_guard<std::mutex> lock(callsMutex_);
@@ -218,8 +229,15 @@ std::shared_ptr<PendingCall> ControlClient::Submit(Frame frame, void* output, ui
         frame.id = nextId_++;
         calls_[frame.id] = call;
     }
-    std::vector<uint8_t> bytes;
     EncodeFrame(frame, bytes);
+    return call;
+}
+
+void ControlClient::SendQueued(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty()) {
+        return;
+    }
     bool sent;
     {
         std::lock_guard<std::mutex> lock(sendMutex_);
@@ -228,13 +246,23 @@ std::shared_ptr<PendingCall> ControlClient::Submit(Frame frame, void* output, ui
     if (!sent) {
         FailAll(kStatusConnectionDisconnected);
     }
-    return call;
 }
 
 std::shared_ptr<PendingCall> ControlClient::Start(uint32_t code, const void* input,
                                                   uint32_t inputLength, void* output,
                                                   uint32_t outputLength,
                                                   std::function<void()> onComplete)
+{
+    std::vector<uint8_t> bytes;
+    std::shared_ptr<PendingCall> call =
+        Queue(code, input, inputLength, output, outputLength, std::move(onComplete), bytes);
+    SendQueued(bytes);
+    return call;
+}
+
+std::shared_ptr<PendingCall> ControlClient::Queue(uint32_t code, const void* input, uint32_t inputLength,
+                                                  void* output, uint32_t outputLength,
+                                                  std::function<void()> onComplete, std::vector<uint8_t>& bytes)
 {
     Frame frame;
     if (!EncodeControlRequest(code, input, inputLength, output, outputLength, &frame)) {
@@ -245,11 +273,11 @@ std::shared_ptr<PendingCall> ControlClient::Start(uint32_t code, const void* inp
     }
     if (TravelsBuffered(code)) {
         const auto kind = kswire::IsKsCode(code) ? PendingCall::ReplyKind::Ks : PendingCall::ReplyKind::Buffered;
-        return Submit(std::move(frame), output, outputLength, kind, std::move(onComplete));
+        return Register(std::move(frame), output, outputLength, kind, std::move(onComplete), bytes);
     }
     // Method neither: the reply is the region, and it comes back into the caller's own.
-    return Submit(std::move(frame), const_cast<void*>(input), NeitherRegionBytes(code, inputLength),
-                  PendingCall::ReplyKind::Region, std::move(onComplete));
+    return Register(std::move(frame), const_cast<void*>(input), NeitherRegionBytes(code, inputLength),
+                    PendingCall::ReplyKind::Region, std::move(onComplete), bytes);
 }
 
 IoStatus ControlClient::Call(uint32_t code, const void* input, uint32_t inputLength, void* output,
@@ -260,11 +288,15 @@ IoStatus ControlClient::Call(uint32_t code, const void* input, uint32_t inputLen
 
 void ControlClient::CallAll(std::vector<BatchCall>& calls)
 {
+    // One send for the whole batch: each send is a system call (under Wine, a trip
+    // through its server too).
     std::vector<std::shared_ptr<PendingCall>> pending;
     pending.reserve(calls.size());
+    std::vector<uint8_t> bytes;
     for (const BatchCall& call : calls) {
-        pending.push_back(Start(call.code, call.input, call.inputLength, call.output, call.outputLength));
+        pending.push_back(Queue(call.code, call.input, call.inputLength, call.output, call.outputLength, {}, bytes));
     }
+    SendQueued(bytes);
     for (size_t i = 0; i < calls.size(); ++i) {
         calls[i].status = Await(pending[i]);
     }

@@ -147,6 +147,16 @@ private:
     IoStatus TakeOutput(uint32_t cardIndex, BoardAudioOp op, uint32_t maxFrames, CapturedBlock* block);
     std::shared_ptr<PendingCall> Submit(Frame frame, void* output, uint32_t outputLength,
                                         PendingCall::ReplyKind kind, std::function<void()> onComplete);
+    // A control request registered under a fresh id, its frame appended to `bytes`;
+    // a request that cannot travel completes at once and appends nothing.
+    std::shared_ptr<PendingCall> Queue(uint32_t code, const void* input, uint32_t inputLength, void* output,
+                                       uint32_t outputLength, std::function<void()> onComplete,
+                                       std::vector<uint8_t>& bytes);
+    std::shared_ptr<PendingCall> Register(Frame frame, void* output, uint32_t outputLength,
+                                          PendingCall::ReplyKind kind, std::function<void()> onComplete,
+                                          std::vector<uint8_t>& bytes);
+    // Sends what Queue or Register appended; a failed send fails every waiting call.
+    void SendQueued(const std::vector<uint8_t>& bytes);
     void ReadReplies();
     void FailAll(int32_t status);
 
