@@ -1,7 +1,9 @@
 #include "mixer/model/win32/Win32MixerInterface.h"
 
 #include "platform/mixer/win32/MixerApi.h"
+#include "transport/CardAddress.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace krv5model {
@@ -128,11 +130,16 @@ bool ListsDevice(const MixerFunctions& functions, const char* deviceName)
 
 std::unique_ptr<Win32MixerInterface> MixerInterfaceFor(const char* deviceName)
 {
-    // Asking the system first keeps a machine that has the card from ever reaching
-    // for a card host.
+    // A card host named in the environment is asked first: that is where the user
+    // put the card, and asking the system starts its whole audio stack (under Wine,
+    // opening every sound device, a tenth of a second). Otherwise the system is asked
+    // first, so a machine that has the card never reaches for a card host.
+    const bool cardHostNamed = std::getenv(transport::kCardAddressVariable) != nullptr;
     const MixerFunctions& functions =
-        deviceName && ListsDevice(SystemMixerFunctions(), deviceName) ? SystemMixerFunctions()
-                                                                      : CardHostMixerFunctions();
+        !deviceName                                                          ? CardHostMixerFunctions()
+        : cardHostNamed && ListsDevice(CardHostMixerFunctions(), deviceName) ? CardHostMixerFunctions()
+        : ListsDevice(SystemMixerFunctions(), deviceName)                    ? SystemMixerFunctions()
+                                                                             : CardHostMixerFunctions();
     return std::make_unique<Win32MixerInterface>(functions);
 }
 

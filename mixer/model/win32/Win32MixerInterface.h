@@ -1,7 +1,7 @@
 // The mixer interface of a Windows program: the system's (winmm) where the system's
 // mixer lists the card's device, else the card host's backend (platform/mixer/win32),
 // which serves the same device under Wine or wherever the system cannot see the
-// card. Both take window notifications (CALLBACK_WINDOW), so the model's hidden
+// card; a card host that KRV5_CARD names is asked before the system. Both take window notifications (CALLBACK_WINDOW), so the model's hidden
 // window works alike over either.
 #pragma once
 
