@@ -87,8 +87,7 @@ void CKRV5Sheet::CreatePages()
 BOOL CKRV5Sheet::OnInitDialog()
 {
     krv5app::TraceStartup("sheet: dialog initialisation");
-    OpenSpeakerTestDevice();
-    krv5app::TraceStartup("sheet: speaker test device opened");
+    ::SetTimer(m_hWnd, kOpenSpeakerTestTimer, 0, nullptr);
     TakeStoredColours();
     const BOOL result = CMixerPropertySheet::OnInitDialog();
     krv5app::TraceStartup("sheet: skinned and placed");
@@ -100,6 +99,15 @@ BOOL CKRV5Sheet::OnInitDialog()
     WriteDirectSoundDefaultsFor3dSound();
     krv5app::TraceStartup("sheet: DirectSound defaults written");
     return result;
+}
+
+CSpeakerTest& CKRV5Sheet::SpeakerTest()
+{
+    if (m_hWnd != nullptr && !m_speakerTestOpened) {
+        m_speakerTestOpened = true; // a machine without the device is not asked again
+        OpenSpeakerTestDevice();
+    }
+    return m_speakerTest;
 }
 
 void CKRV5Sheet::OpenSpeakerTestDevice()
@@ -210,7 +218,13 @@ LRESULT CKRV5Sheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (message == WM_QUERY_SPEAKER_TEST) {
-        return reinterpret_cast<LRESULT>(&m_speakerTest);
+        return reinterpret_cast<LRESULT>(&SpeakerTest());
+    }
+    if (message == WM_TIMER && wParam == kOpenSpeakerTestTimer) {
+        ::KillTimer(m_hWnd, kOpenSpeakerTestTimer);
+        SpeakerTest();
+        krv5app::TraceStartup("sheet: speaker test device opened");
+        return 0;
     }
     if (message == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_CLOSE && IsInTray()) {
         ShowWindow(SW_HIDE); // the icon brings it back

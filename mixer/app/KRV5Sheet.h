@@ -46,8 +46,9 @@ public:
     const TabAccelerators& Accelerators() const { return m_accelerators; }
     // The page of a tab, or null when the sheet has none for it.
     CCoolPropertyPage* PageOfTab(Tab tab) const { return m_pages[tab].get(); }
-    // The Speaker page's sound-system side; it also serves the settings files.
-    CSpeakerTest& SpeakerTest() { return m_speakerTest; }
+    // The Speaker page's sound-system side; it also serves the settings files. Its
+    // device is opened by the time anyone is handed it.
+    CSpeakerTest& SpeakerTest();
 
 protected:
     void CreatePages() override;
@@ -55,7 +56,7 @@ protected:
     void PostNcDestroy() override;
 
     // The speaker test takes the card's sound device and the test sound, and tells the
-    // 3D-audio component to read its channels.
+    // 3D-audio component to read its channels. Once only: the first need of it opens it.
     virtual void OpenSpeakerTestDevice();
     // The test sound by its plain name (the system looks in the program's folder, then
     // in the current one), else by its path in the program's folder, where it is
@@ -64,6 +65,11 @@ protected:
     void LoadTestSound();
 
 private:
+    // Opening the sound device starts the system's audio stack (under Wine a twentieth
+    // of a second); a timer's message comes after the first paint, so the sheet shows
+    // first and the device opens right after.
+    static constexpr UINT_PTR kOpenSpeakerTestTimer = 1;
+
     static constexpr std::array<UINT, kTabCount> kTabTitleIds = {IDS_TAB_PLAYBACK, IDS_TAB_SOURCES, IDS_TAB_RECORD,
                                                               IDS_TAB_DIGITAL,  IDS_TAB_SPEAKER, IDS_TAB_MISC};
 
@@ -82,4 +88,5 @@ private:
     std::array<std::unique_ptr<CCoolPropertyPage>, kTabCount> m_pages;
     TabAccelerators m_accelerators = {};
     CSpeakerTest m_speakerTest;
+    bool m_speakerTestOpened = false;
 };

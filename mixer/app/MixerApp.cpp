@@ -82,6 +82,7 @@ BOOL CMixerApp::InitInstance()
     if (!IsOnlyInstance()) {
         return FALSE; // the running copy stays as it is
     }
+    m_audioWarmup.emplace();
     m_model = CreateCardModel(&m_cardSettings, &m_speakers);
     if (!FindCard()) {
         return StartFailed();
