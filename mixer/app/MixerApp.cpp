@@ -82,7 +82,6 @@ BOOL CMixerApp::InitInstance()
     if (!IsOnlyInstance()) {
         return FALSE; // the running copy stays as it is
     }
-    m_audioWarmup.emplace();
     m_model = CreateCardModel(&m_cardSettings, &m_speakers);
     if (!FindCard()) {
         return StartFailed();

@@ -6,7 +6,6 @@
 #pragma once
 
 #include "api/KRV5Api.h"
-#include "mixer/app/AudioSystemWarmup.h"
 #include "mixer/app/BoardModel.h"
 #include "mixer/app/ControlPanelSettings.h"
 #include "mixer/app/LanguageTable.h"
@@ -116,7 +115,6 @@ private:
     std::optional<BoardModel> m_board;
     // Held for the program's life: a second copy finds it and ends.
     HANDLE m_instanceSemaphore = nullptr;
-    std::optional<CAudioSystemWarmup> m_audioWarmup;
     bool m_firstIdleSeen = false;
 };
 
