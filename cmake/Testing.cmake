@@ -85,17 +85,31 @@ function(krv5_add_gtest target)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${property_script})
 endfunction()
 
-# krv5_add_fuzzer(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>])
-# A libFuzzer target, built only by the fuzz preset and run by ctest for
-# KRV5_FUZZ_SECONDS from its seed corpus (the folder "corpus" beside the sources,
-# if any). A crash or sanitizer report fails the test.
+# krv5_add_fuzzer(<target> ROOM <label> SOURCES <files...> [LIBRARIES <libs...>]
+#                 [SECONDS <n>])
+# A libFuzzer target, built only by the fuzz preset and run by ctest from its seed
+# corpus (the folder "corpus" beside the sources, if any). A crash or sanitizer
+# report fails the test.
+# The test command gives each target a few seconds (SECONDS, default 5, for a target
+# whose seeds alone take that long): its corpus in the build folder keeps what earlier
+# runs found, so coverage still grows from run to run. The soaks fuzz each target for
+# five minutes; KRV5_FUZZ_SECONDS, when set, is every target's time.
 if(KRV5_FUZZ)
   add_custom_target(fuzzers)
 endif()
 function(krv5_add_fuzzer target)
-  cmake_parse_arguments(ARG "" "ROOM" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "ROOM;SECONDS" "SOURCES;LIBRARIES" ${ARGN})
   if(NOT KRV5_FUZZ)
     return()
+  endif()
+  if(NOT KRV5_FUZZ_SECONDS STREQUAL "")
+    set(seconds ${KRV5_FUZZ_SECONDS})
+  elseif(KRV5_SOAK)
+    set(seconds 300)
+  elseif(ARG_SECONDS)
+    set(seconds ${ARG_SECONDS})
+  else()
+    set(seconds 5)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBRARIES})
@@ -108,6 +122,6 @@ function(krv5_add_fuzzer target)
     set(seeds ${CMAKE_CURRENT_SOURCE_DIR}/corpus/${target})
   endif()
   add_test(NAME ${target}
-           COMMAND ${target} -max_total_time=${KRV5_FUZZ_SECONDS} -print_final_stats=1 ${work} ${seeds})
+           COMMAND ${target} -max_total_time=${seconds} -print_final_stats=1 ${work} ${seeds})
   set_tests_properties(${target} PROPERTIES LABELS "fuzz;${ARG_ROOM}" TIMEOUT 600)
 endfunction()

@@ -34,13 +34,13 @@ start() {
   export KRV5_CARD=$CARD_HOST_ADDRESS
 }
 
-# The id of control INDEX of source SOURCE of destination 0 (-1: the destination).
+# The id of control INDEX of source SOURCE of destination 0 (-1: the destination), as
+# the 7.1 board's first listing (3D sound off) shows it.
 control_id() {
-  krv5mix list
   awk -v want="$1" -v index_="$2" '
     /^destination / { where = "d" substr($2, 1) ; n = 0; next }
     /^  source /    { where = $2; n = 0; next }
-    /^    control / { if (where == want && n == index_) { print $2; exit } n++ }' <<<"$out"
+    /^    control / { if (where == want && n == index_) { print $2; exit } n++ }' <<<"$listing"
 }
 
 # ---- Help and usage ------------------------------------------------------------------
@@ -58,6 +58,7 @@ expect 1 "cannot reach the mixer devices: cannot connect to the card host at 127
 # ---- 7.1 board, 3D sound off -----------------------------------------------------------
 start
 krv5mix list
+listing=$out # the ids stay the same until 3D sound is switched on
 expect 0 '"Vantrel Wave", 2 destinations, 3D sound off' "list names the device"
 expect 0 'destination 0 .* speakers, 1 channel, 11 sources' "7.1: eleven playback sources"
 # Wave 0, synth 1, front 2, rear 3, LFE 4 and center 5 (single channels), back
@@ -100,14 +101,14 @@ krv5mix get "$synth_mute"
 expect 0 "channels 1: 1" "the Synth mute outlives the card host"
 
 # A value the card would not keep is refused, not ignored.
-spdif_mute=$(awk '/mute "SPDIF Mute"/ { print $2; exit }' <<<"$(krv5mix list; echo "$out")")
+spdif_mute=$(awk '/mute "SPDIF Mute"/ { print $2; exit }' <<<"$listing")
 krv5mix set "$spdif_mute" 1
 expect 1 "setting control $spdif_mute: the card does not keep this value" "muting the S/PDIF record input"
 krv5mix get "$spdif_mute"
 expect 0 "channels 1: 0" "the S/PDIF record input stays unmuted"
 
 # The record selector: Line (item 4) and CD (item 5) as the ADC selector decodes them.
-selector=$(awk '/mux "Recording Source"/ { print $2; exit }' <<<"$(krv5mix list; echo "$out")")
+selector=$(awk '/mux "Recording Source"/ { print $2; exit }' <<<"$listing")
 for pair in "4 0x022" "5 0x000" "0 0x044"; do
   set -- $pair
   krv5mix set "$selector" "$1"
@@ -115,17 +116,27 @@ for pair in "4 0x022" "5 0x000" "0 0x044"; do
   [ "$(dac_register 0x1B)" = "$2" ] || fail "item $1: ADC selector $(dac_register 0x1B), expected $2"
 done
 
-# A second program hears of a change made by another.
+# A second program hears of a change made by another. A runner (wine-run.sh) hands the
+# watcher's output over only once it has ended, so its "watching" cannot be waited for
+# there: the change is made again, at most once a second, until the watcher has seen
+# one (for at most 20 s).
 "${runner[@]}" "$mix_program" watch 1 >"$work/watch" 2>&1 &
 watcher=$!
-for _ in $(seq 200); do
-  grep -q "^watching" "$work/watch" && break
-  sleep 0.05
-done
-krv5mix set "$front" 1000
-for _ in $(seq 200); do
-  kill -0 "$watcher" 2>/dev/null || break
-  sleep 0.05
+if [ ${#runner[@]} -eq 0 ]; then
+  for _ in $(seq 200); do
+    grep -q "^watching" "$work/watch" && break
+    sleep 0.05
+  done
+fi
+level=1000
+deadline=$((SECONDS + 20))
+while kill -0 "$watcher" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+  krv5mix set "$front" "$level"
+  level=$((3000 - level)) # 1000, 2000, 1000, ...: every set is a change
+  for _ in $(seq 20); do
+    kill -0 "$watcher" 2>/dev/null || break
+    sleep 0.05
+  done
 done
 if kill -0 "$watcher" 2>/dev/null; then
   fail "the watching program was not told of the Front change"
@@ -179,7 +190,6 @@ change_everything() {
     "$ctl_program" set out0-source 1 >/dev/null && "$ctl_program" set rate 96000 >/dev/null ||
     fail "changing the card settings"
 }
-spdif_mute=$(krv5mix list; sed -n 's/^ *control \([0-9]*\) mute "SPDIF Mute".*/\1/p' <<<"$out" | head -n 1)
 krv5mix save "$work/saved.ams"
 expect 0 "saved the mixer settings of \"Vantrel Wave\"" "save"
 grep -q "^Begin settings: Vantrel Wave" "$work/saved.ams" || fail "the saved file has no generic section"

@@ -50,6 +50,17 @@ wait_for() {
   return 1
 }
 
+# wait_for_size FILE: polls (at most 10 s) until FILE holds more than 20000 bytes:
+# a recording or a --capture file has audio in it.
+wait_for_size() {
+  local _
+  for _ in $(seq 200); do
+    [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -gt 20000 ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 # The RIFF size of a WAV file agrees with its length: its header was completed.
 riff_complete() {
   local size riff
@@ -83,7 +94,8 @@ krv5ctl meters
 expect 0 '' "reading the meters"
 grep -q '^meter  0: -144 dB' <<<"$out" || fail "the front-left meter is at -144 dB before anything plays"
 grep -q '^meter 18:   -6 dB' <<<"$out" || fail "the S/PDIF input's meter shows its half-scale tone: $out"
-"$wavecheck" sine "$work/sine.wav" 2 48000 192000 -3 || exit 1
+# Ten seconds bound the wait for the meters; the player is stopped once they read.
+"$wavecheck" sine "$work/sine.wav" 2 48000 480000 -3 || exit 1
 "$play_program" play "$work/sine.wav" >"$work/play.log" 2>&1 &
 player=$!
 seen=
@@ -91,8 +103,11 @@ while [ -z "$seen" ] && kill -0 "$player" 2>/dev/null; do
   krv5ctl meters
   if grep -q '^meter  0:   -3 dB' <<<"$out" && grep -q '^meter  1:   -3 dB' <<<"$out"; then seen=1; fi
 done
-wait "$player" || fail "playing the sine: $(cat "$work/play.log")"
 [ -n "$seen" ] || fail "the front meters never read -3 dB while a -3 dBFS sine played; last: $out"
+kill -TERM "$player" 2>/dev/null
+wait "$player"
+status=$?
+[ "$status" -eq 143 ] || fail "playing the sine: exit status $status, expected 143 (stopped): $(cat "$work/play.log")"
 
 # ---- Playback: channel order on the DAC, front pair on the S/PDIF output ---------------
 "$wavecheck" make "$work/six.wav" 6 16 48000 12000 1 || exit 1
@@ -184,10 +199,10 @@ krv5ctl set clock internal
 
 # ---- A recording rate the clock cannot take while another stream holds it ----------------
 "$wavecheck" make "$work/long44.wav" 2 16 44100 441000 7 || exit 1
-"$play_program" play "$work/long44.wav" 2>"$work/play44.err" &
+"$play_program" play "$work/long44.wav" --capture "$work/long44-dac.wav" 2>"$work/play44.err" &
 player=$!
-# Past its first second the stream runs, and the clock is its 44100 Hz.
-wait_for '^playing .*: [1-9][0-9.]* of' "$work/play44.err" || fail "the 44100 Hz player did not run"
+# Once the DAC has played some of it the stream runs, and the clock is its 44100 Hz.
+wait_for_size "$work/long44-dac.wav" || fail "the 44100 Hz player did not run"
 krv5play record "$work/held.wav" --seconds 0.2 --rate 48000
 expect 1 "the card's clock runs at 44100 Hz.*not at the 48000 Hz asked for" "recording at 48000 Hz over a 44100 Hz play"
 [ -e "$work/held.wav" ] && fail "a recording refused for its rate leaves a file"
@@ -201,10 +216,7 @@ source_before=$out
 "$play_program" record "$work/stopped.wav" --seconds 60 --from spdif 2>"$work/record.err" &
 recorder=$!
 # Some audio must be in the file before the stop.
-for _ in $(seq 200); do
-  [ "$(stat -c %s "$work/stopped.wav" 2>/dev/null || echo 0)" -gt 20000 ] && break
-  sleep 0.05
-done
+wait_for_size "$work/stopped.wav"
 kill -INT "$recorder"
 wait "$recorder"
 status=$?
@@ -217,10 +229,7 @@ krv5mix get "$selector"
 "$play_program" play "$work/long.wav" --capture "$work/long-dac.wav" 2>"$work/play.err" &
 player=$!
 wait_for '^playing' "$work/play.err" || fail "the player did not start"
-for _ in $(seq 200); do
-  [ "$(stat -c %s "$work/long-dac.wav" 2>/dev/null || echo 0)" -gt 20000 ] && break
-  sleep 0.05
-done
+wait_for_size "$work/long-dac.wav"
 kill -TERM "$player"
 wait "$player"
 status=$?
@@ -228,15 +237,16 @@ status=$?
 riff_complete "$work/long-dac.wav" || fail "the --capture file of a stopped play has an unfinished header"
 
 # ---- A player held up by a busy machine: its queue covers a short stop, not a long one ----
-# play_held_up SECONDS FILE ERRFILE ARGS...: plays FILE with --strict and ARGS, stops the
-# player for SECONDS once the card is playing; sets status and err.
+# play_held_up SECONDS FILE ERRFILE DACFILE ARGS...: plays FILE with --strict, --capture
+# DACFILE and ARGS, stops the player for SECONDS once the card is playing; sets status
+# and err.
 play_held_up() {
-  local seconds=$1 file=$2 errfile=$3
-  shift 3
-  "$play_program" play "$file" --strict "$@" 2>"$errfile" &
+  local seconds=$1 file=$2 errfile=$3 dacfile=$4
+  shift 4
+  "$play_program" play "$file" --strict --capture "$dacfile" "$@" 2>"$errfile" &
   local player=$!
   # Some audio played already, so that the stop falls in the middle of the run.
-  wait_for '^playing .*: \([1-9]\|0\.[1-9]\)' "$errfile" || fail "the held-up player did not start playing"
+  wait_for_size "$dacfile" || fail "the held-up player did not start playing"
   kill -STOP "$player"
   sleep "$seconds" # the stall itself: the card plays on in real time
   kill -CONT "$player"
@@ -244,11 +254,13 @@ play_held_up() {
   status=$?
   err=$(cat "$errfile")
 }
-"$wavecheck" make "$work/six-s.wav" 2 16 48000 288000 6 || exit 1
-play_held_up 1 "$work/six-s.wav" "$work/held.err" --capture "$work/held-dac.wav"
+# Three seconds: stopped a moment after the start, with the default queue of 2 s ahead,
+# the player still has the file's last part to send after the stop.
+"$wavecheck" make "$work/six-s.wav" 2 16 48000 144000 6 || exit 1
+play_held_up 1 "$work/six-s.wav" "$work/held.err" "$work/held-dac.wav"
 [ "$status" -eq 0 ] || fail "a player held up for less than its queue: exit status $status, expected 0"
 check "a held-up player's audio reached the DAC whole" dac "$work/six-s.wav" "$work/held-dac.wav"
-play_held_up 1 "$work/six-s.wav" "$work/starved.err" --queue 0.2
+play_held_up 1 "$work/six-s.wav" "$work/starved.err" "$work/starved-dac.wav" --queue 0.2
 [ "$status" -eq 1 ] || fail "a player held up for longer than its queue: exit status $status, expected 1"
 grep -q "1 underrun(s).* [0-9.]* s of silence" <<<"$err" || fail "the underrun is not reported"
 
