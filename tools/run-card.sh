@@ -91,7 +91,8 @@ echo
 
 if [ "$mixer" -eq 1 ]; then
   export WINEPREFIX=${WINEPREFIX:-$top/build/wine-prefix}
-  export WINEDEBUG=${WINEDEBUG:--all}
+  # The prefix's sound device among others: the Speaker page's test plays on the card.
+  source "$top/tools/wine/wine-env.sh"
   win=$top/build/win64/bin
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then
     echo

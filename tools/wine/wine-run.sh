@@ -16,17 +16,11 @@ fi
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 export WINEPREFIX=${WINEPREFIX:-$here/../../build/wine-prefix}
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 if [ ! -d "$WINEPREFIX" ]; then
   "$here/make-prefix.sh" "$WINEPREFIX" >&2 || exit 1
 fi
-# The prefix's sound device (register-sound-device.sh): ALSA reads it after its own
-# configuration, so Wine's ALSA driver finds the simulated card.
-if [ -f "$WINEPREFIX/krv5-alsa.conf" ] && [ -z "${ALSA_CONFIG_PATH:-}" ]; then
-  export ALSA_CONFIG_PATH=/usr/share/alsa/alsa.conf:$WINEPREFIX/krv5-alsa.conf
-fi
+source "$here/wine-env.sh"
 
 out=$(mktemp) && err=$(mktemp) || exit 1
 trap 'rm -f "$out" "$err"' EXIT
