@@ -344,7 +344,8 @@ IoStatus ControlClient::Exchange(Frame frame, std::vector<uint8_t>* reply)
     const IoStatus status = Await(Submit(std::move(frame), bytes.data(), static_cast<uint32_t>(bytes.size()),
                                          PendingCall::ReplyKind::Buffered, {}));
     if (reply != nullptr) {
-        bytes.resize(status.information);
+        // The reply never holds more than the buffer it was read into.
+        bytes.resize(std::min<size_t>(status.information, bytes.size()));
         *reply = std::move(bytes);
     }
     return status;
