@@ -128,19 +128,27 @@ bool ListsDevice(const MixerFunctions& functions, const char* deviceName)
     return false;
 }
 
-std::unique_ptr<Win32MixerInterface> MixerInterfaceFor(const char* deviceName)
+const MixerFunctions& ChooseMixerFunctions(const char* deviceName, bool cardHostNamed, const MixerFunctions& system,
+                                           const MixerFunctions& cardHost)
 {
     // A card host named in the environment is asked first: that is where the user
     // put the card, and asking the system starts its whole audio stack (under Wine,
     // opening every sound device, a tenth of a second). Otherwise the system is asked
     // first, so a machine that has the card never reaches for a card host.
+    if (deviceName == nullptr) {
+        return cardHost;
+    }
+    if (cardHostNamed && ListsDevice(cardHost, deviceName)) {
+        return cardHost;
+    }
+    return ListsDevice(system, deviceName) ? system : cardHost;
+}
+
+std::unique_ptr<Win32MixerInterface> MixerInterfaceFor(const char* deviceName)
+{
     const bool cardHostNamed = std::getenv(transport::kCardAddressVariable) != nullptr;
-    const MixerFunctions& functions =
-        !deviceName                                                          ? CardHostMixerFunctions()
-        : cardHostNamed && ListsDevice(CardHostMixerFunctions(), deviceName) ? CardHostMixerFunctions()
-        : ListsDevice(SystemMixerFunctions(), deviceName)                    ? SystemMixerFunctions()
-                                                                             : CardHostMixerFunctions();
-    return std::make_unique<Win32MixerInterface>(functions);
+    return std::make_unique<Win32MixerInterface>(
+        ChooseMixerFunctions(deviceName, cardHostNamed, SystemMixerFunctions(), CardHostMixerFunctions()));
 }
 
 } // namespace krv5model

@@ -52,7 +52,13 @@ private:
 // True when `functions` list a device named exactly `deviceName`.
 bool ListsDevice(const MixerFunctions& functions, const char* deviceName);
 
-// The system's mixer when it lists `deviceName`, else the card host's backend.
+// The implementation to serve `deviceName`: with a card host named (KRV5_CARD), the
+// card host's when it lists the device; else the system's when it lists it; else the
+// card host's. A null name asks neither.
+const MixerFunctions& ChooseMixerFunctions(const char* deviceName, bool cardHostNamed, const MixerFunctions& system,
+                                           const MixerFunctions& cardHost);
+
+// The interface over ChooseMixerFunctions' choice for this process.
 std::unique_ptr<Win32MixerInterface> MixerInterfaceFor(const char* deviceName);
 
 } // namespace krv5model
