@@ -87,7 +87,9 @@ void CKRV5Sheet::CreatePages()
 BOOL CKRV5Sheet::OnInitDialog()
 {
     krv5app::TraceStartup("sheet: dialog initialisation");
-    ::SetTimer(m_hWnd, kOpenSpeakerTestTimer, 0, nullptr);
+    if (::SetTimer(m_hWnd, kOpenSpeakerTestTimer, 0, nullptr) == 0) {
+        SpeakerTest(); // no timer to wait with: opened here, as it would be after the paint
+    }
     TakeStoredColours();
     const BOOL result = CMixerPropertySheet::OnInitDialog();
     krv5app::TraceStartup("sheet: skinned and placed");
