@@ -330,6 +330,10 @@ TEST_F(MixerProgram, TheSpeakerPageIsTabKAndTheTestSoundBesideTheProgramIsFoundF
         START_OR_SKIP(app, CardHost::Harbor71);
         ASSERT_TRUE(Run(*app));
         CKRV5Sheet& sheet = *app->Sheet();
+        // Nobody asked for it yet: the sheet opened its device itself, once it had painted.
+        const auto& recording = static_cast<const RecordingSheet&>(sheet);
+        EXPECT_EQ(recording.speakerTestOpenings, 1);
+        EXPECT_TRUE(recording.paintedAtSpeakerTestOpening);
         EXPECT_TRUE(sheet.SpeakerTest().HasTestSound());
         EXPECT_EQ(sheet.SpeakerTest().TestSoundBytes(), kInstalledBytes);
 
@@ -355,6 +359,7 @@ TEST_F(MixerProgram, TheSpeakerPageIsTabKAndTheTestSoundBesideTheProgramIsFoundF
         if (ownBytes == 0) {
             ExpectSettingsFilesCarryTheSpeakerTestsConfiguration(*app);
         }
+        EXPECT_EQ(recording.speakerTestOpenings, 1) << "opened once, however often it was asked for";
         app->ExitInstance();
     }
     ::SetCurrentDirectoryA(before);

@@ -45,17 +45,42 @@ inline bool UseCard(CardHost host)
     return true;
 }
 
-// The sheet with the shell's notification-icon calls noted instead of made.
+// The sheet with the shell's notification-icon calls noted instead of made, and when
+// the speaker test's device was opened.
 class RecordingSheet : public CKRV5Sheet {
 public:
     using CKRV5Sheet::CKRV5Sheet;
     std::vector<DWORD>* shellCalls = nullptr;
+    int speakerTestOpenings = 0;
+    // At the first opening: the sheet was visible and none of its windows waited for a paint.
+    bool paintedAtSpeakerTestOpening = false;
 
 protected:
     BOOL NotifyShell(DWORD message, NOTIFYICONDATAA*) override
     {
         shellCalls->push_back(message);
         return TRUE;
+    }
+    void OpenSpeakerTestDevice() override
+    {
+        if (speakerTestOpenings++ == 0) {
+            paintedAtSpeakerTestOpening = ::IsWindowVisible(m_hWnd) && !WaitsForPaint(m_hWnd);
+        }
+        CKRV5Sheet::OpenSpeakerTestDevice();
+    }
+
+private:
+    static bool WaitsForPaint(HWND window)
+    {
+        bool waits = ::GetUpdateRect(window, nullptr, FALSE) != FALSE;
+        ::EnumChildWindows(
+            window,
+            [](HWND child, LPARAM found) {
+                *reinterpret_cast<bool*>(found) |= ::GetUpdateRect(child, nullptr, FALSE) != FALSE;
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&waits));
+        return waits;
     }
 };
 
